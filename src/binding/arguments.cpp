@@ -1,0 +1,131 @@
+#include "binding/arguments.hpp"
+
+#include <cstring>
+
+#include "binding/errors.hpp"
+#include "binding/owned.hpp"
+
+namespace korvel::binding {
+namespace {
+
+// The one word that names the expected type in conversion messages.
+constexpr const char* ExpectedTypeName = "str";
+constexpr const char* UnknownTypeName = "<failed to extract type name>";
+
+// "'int' object cannot be converted to 'str'", for the type of `object`.
+void raise_conversion_error(PyObject* object) noexcept {
+  Owned qualname{PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(object)), "__qualname__")};
+  if (qualname && PyUnicode_Check(qualname.get())) {
+    PyErr_Format(PyExc_TypeError, "'%U' object cannot be converted to '%s'", qualname.get(),
+                 ExpectedTypeName);
+    return;
+  }
+  PyErr_Clear();
+  PyErr_Format(PyExc_TypeError, "'%s' object cannot be converted to '%s'", UnknownTypeName,
+               ExpectedTypeName);
+}
+
+// A pending TypeError (exactly that type) becomes "argument '<parameter>':
+// <its text>", keeping its cause; any other exception is left as it is.
+void name_the_argument(const char* parameter) noexcept {
+  PyObject* raw_type = nullptr;
+  PyObject* raw_value = nullptr;
+  PyObject* raw_traceback = nullptr;
+  PyErr_Fetch(&raw_type, &raw_value, &raw_traceback);
+  PyErr_NormalizeException(&raw_type, &raw_value, &raw_traceback);
+  if (raw_value == nullptr || Py_TYPE(raw_value) != reinterpret_cast<PyTypeObject*>(PyExc_TypeError)) {
+    PyErr_Restore(raw_type, raw_value, raw_traceback);
+    return;
+  }
+  Owned type{raw_type};
+  Owned value{raw_value};
+  Owned traceback{raw_traceback};
+
+  Owned text{PyObject_Str(value.get())};
+  if (!text) return;
+  Owned message{PyUnicode_FromFormat("argument '%s': %U", parameter, text.get())};
+  if (!message) return;
+  Owned replacement{PyObject_CallOneArg(PyExc_TypeError, message.get())};
+  if (!replacement) return;
+  PyException_SetCause(replacement.get(), PyException_GetCause(value.get()));
+  PyErr_SetObject(PyExc_TypeError, replacement.get());
+}
+
+// The index of the parameter called `name`, or -1. A name that cannot be
+// encoded matches nothing.
+Py_ssize_t find_parameter(const Parameters& parameters, PyObject* name) noexcept {
+  Py_ssize_t size = 0;
+  const char* text = PyUnicode_AsUTF8AndSize(name, &size);
+  if (text == nullptr) {
+    PyErr_Clear();
+    return -1;
+  }
+  const std::string_view wanted(text, static_cast<std::size_t>(size));
+  for (std::size_t i = 0; i < parameters.names.size(); ++i) {
+    if (wanted == parameters.names[i]) return static_cast<Py_ssize_t>(i);
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool bind_arguments(const Parameters& parameters, PyObject* const* args, Py_ssize_t nargs,
+                    PyObject* kwnames, std::span<PyObject*> slots) noexcept {
+  const auto max_positional = static_cast<Py_ssize_t>(parameters.names.size());
+  if (nargs > max_positional) {
+    PyErr_Format(PyExc_TypeError, "%s() takes from %zu to %zd positional arguments but %zd were given",
+                 parameters.function, parameters.required, max_positional, nargs);
+    return false;
+  }
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    slots[i] = static_cast<Py_ssize_t>(i) < nargs ? args[i] : nullptr;
+  }
+
+  const Py_ssize_t keywords = kwnames != nullptr ? PyTuple_GET_SIZE(kwnames) : 0;
+  for (Py_ssize_t k = 0; k < keywords; ++k) {
+    PyObject* name = PyTuple_GET_ITEM(kwnames, k);
+    if (!PyUnicode_Check(name)) {
+      raise_conversion_error(name);
+      return false;
+    }
+    const Py_ssize_t index = find_parameter(parameters, name);
+    if (index < 0) {
+      PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'", parameters.function,
+                   name);
+      return false;
+    }
+    if (slots[static_cast<std::size_t>(index)] != nullptr) {
+      PyErr_Format(PyExc_TypeError, "%s() got multiple values for argument '%s'", parameters.function,
+                   parameters.names[static_cast<std::size_t>(index)]);
+      return false;
+    }
+    slots[static_cast<std::size_t>(index)] = args[nargs + k];
+  }
+
+  for (std::size_t i = 0; i < parameters.required; ++i) {
+    if (slots[i] == nullptr) {
+      PyErr_Format(PyExc_TypeError, "%s() missing 1 required positional argument: '%s'",
+                   parameters.function, parameters.names[i]);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool read_text(PyObject* object, const char* parameter, std::string_view& text) noexcept {
+  if (PyUnicode_Check(object)) {
+    Py_ssize_t size = 0;
+    const char* utf8 = PyUnicode_AsUTF8AndSize(object, &size);
+    if (utf8 != nullptr) {
+      text = std::string_view(utf8, static_cast<std::size_t>(size));
+      return true;
+    }
+    ensure_exception();
+  } else {
+    raise_conversion_error(object);
+  }
+  name_the_argument(parameter);
+  return false;
+}
+
+}  // namespace korvel::binding

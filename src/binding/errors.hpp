@@ -1,0 +1,58 @@
+// How failures leave the extension: as a Python exception and a null
+// result, never as a C++ exception unwinding into the interpreter.
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <exception>
+#include <new>
+#include <string>
+#include <string_view>
+
+namespace korvel::binding {
+
+// For an interpreter call that reported failure: makes sure an exception is
+// set, since a failure without one would otherwise reach the caller as a
+// confusing SystemError from the interpreter itself.
+void ensure_exception() noexcept;
+
+// Raises the extension's internal-fault exception with `message`. The class
+// derives from BaseException, so `except Exception` does not swallow what is
+// a bug in the extension; it is created on first use, once per process.
+void raise_internal_fault(std::string_view message) noexcept;
+
+// "TypeName: text" for the pending exception, which is cleared.
+[[nodiscard]] std::string take_pending_description();
+
+// A new str from UTF-8 text. When the interpreter cannot make it, its
+// exception is printed to standard error and replaced by an internal fault.
+[[nodiscard]] PyObject* new_str(std::string_view text) noexcept;
+
+inline constexpr std::string_view GenericFaultText = "internal fault in korvel";
+
+// Runs `body` (which returns a new reference or null with an exception set)
+// so that nothing it throws escapes: memory exhaustion becomes MemoryError,
+// every other C++ exception the internal fault. On return there is either a
+// result or an exception, never both and never neither.
+template <typename Body>
+[[nodiscard]] PyObject* contain(Body&& body) noexcept {
+  PyObject* result = nullptr;
+  try {
+    result = body();
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+    return nullptr;
+  } catch (const std::exception& fault) {
+    const char* what = fault.what();
+    raise_internal_fault(what != nullptr && *what != '\0' ? std::string_view(what) : GenericFaultText);
+    return nullptr;
+  } catch (...) {
+    raise_internal_fault(GenericFaultText);
+    return nullptr;
+  }
+  if (result == nullptr) ensure_exception();
+  return result;
+}
+
+}  // namespace korvel::binding

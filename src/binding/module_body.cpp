@@ -1,0 +1,70 @@
+#include "binding/module_body.hpp"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "binding/errors.hpp"
+#include "binding/owned.hpp"
+
+namespace korvel::binding {
+namespace {
+
+// Attribute names interned once per process and then only read.
+PyObject* interned_name = nullptr;
+PyObject* interned_all = nullptr;
+
+PyObject* interned(PyObject*& slot, const char* text) noexcept {
+  if (slot == nullptr) {
+    PyObject* string = PyUnicode_FromString(text);
+    if (string == nullptr) return nullptr;
+    PyUnicode_InternInPlace(&string);
+    slot = string;
+  }
+  return slot;
+}
+
+}  // namespace
+
+bool add_function(PyObject* module, PyMethodDef* method) {
+  PyObject* name_key = interned(interned_name, "__name__");
+  PyObject* all_key = interned(interned_all, "__all__");
+  if (name_key == nullptr || all_key == nullptr) return false;
+
+  const char* module_name = PyModule_GetName(module);
+  if (module_name == nullptr) return false;
+  Owned module_name_str{PyUnicode_FromStringAndSize(module_name, static_cast<Py_ssize_t>(std::strlen(module_name)))};
+  if (!module_name_str) return false;
+
+  Owned function{PyCMethod_New(method, module, module_name_str.get(), nullptr)};
+  if (!function) return false;
+
+  Owned function_name{PyObject_GetAttr(function.get(), name_key)};
+  if (!function_name) return false;
+  Py_ssize_t name_size = 0;
+  const char* name_utf8 = PyUnicode_AsUTF8AndSize(function_name.get(), &name_size);
+  if (name_utf8 == nullptr) return false;
+  const std::string_view name(name_utf8, static_cast<std::size_t>(name_size));
+
+  Owned all{PyObject_GetAttr(module, all_key)};
+  if (!all) {
+    if (!PyErr_GivenExceptionMatches(PyErr_Occurred(), PyExc_AttributeError)) return false;
+    PyErr_Clear();
+    all = Owned{PyList_New(0)};
+    if (!all) return false;
+    if (PyObject_SetAttr(module, all_key, all.get()) < 0) return false;
+  }
+
+  Owned listed_name{PyUnicode_FromStringAndSize(name.data(), static_cast<Py_ssize_t>(name.size()))};
+  if (!listed_name) return false;
+  if (PyList_Append(all.get(), listed_name.get()) < 0) {
+    if (PyErr_Occurred() == nullptr) ensure_exception();
+    const std::string message = "could not append __name__ to __all__: " + take_pending_description();
+    raise_internal_fault(message);
+    return false;
+  }
+
+  return PyObject_SetAttr(module, function_name.get(), function.get()) == 0;
+}
+
+}  // namespace korvel::binding

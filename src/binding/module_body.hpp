@@ -1,0 +1,17 @@
+// Filling a freshly created module with one built-in function.
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+namespace korvel::binding {
+
+// Creates the function described by `method`, bound to `module` (its
+// __self__) and carrying the module's name as __module__; appends its name
+// to the module's __all__ (creating the list when the module has none) and
+// only then stores it as the module attribute of that name. Returns false
+// with an exception set; a failed append to __all__ is an internal fault.
+// `method` must outlive the function object, so it is static data.
+[[nodiscard]] bool add_function(PyObject* module, PyMethodDef* method);
+
+}  // namespace korvel::binding

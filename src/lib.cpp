@@ -1,0 +1,85 @@
+// The korvel extension module: its one function, `stem`, and its
+// initialiser. Everything here is the Python boundary (binding the
+// arguments, converting text, containing faults); the stemming itself is
+// plain C++ in pipeline/ and normalise/.
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <array>
+#include <atomic>
+#include <string_view>
+
+#include "binding/arguments.hpp"
+#include "binding/errors.hpp"
+#include "binding/module_body.hpp"
+#include "binding/owned.hpp"
+#include "pipeline/stem_mode.hpp"
+#include "pipeline/stemmer.hpp"
+
+namespace {
+
+using korvel::binding::Owned;
+
+constexpr std::array<const char*, 2> StemParameterNames = {"word", "mode"};
+constexpr korvel::binding::Parameters StemParameters = {"stem", StemParameterNames, 1};
+constexpr std::string_view DefaultModeText = "aggressive";
+
+PyObject* stem(PyObject* /*module*/, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return korvel::binding::contain([&]() -> PyObject* {
+    std::array<PyObject*, 2> slots{};
+    if (!korvel::binding::bind_arguments(StemParameters, args, nargs, kwnames, slots)) return nullptr;
+
+    std::string_view word;
+    if (!korvel::binding::read_text(slots[0], "word", word)) return nullptr;
+    std::string_view mode_text = DefaultModeText;
+    if (slots[1] != nullptr && !korvel::binding::read_text(slots[1], "mode", mode_text)) return nullptr;
+
+    const korvel::Stemmer stemmer(korvel::mode_from_text(mode_text));
+    const korvel::Form result = stemmer.stem(word);
+    return korvel::binding::new_str(result.view());
+  });
+}
+
+// The method record outlives every function object made from it.
+PyMethodDef StemMethod = {
+    "stem",
+    reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(stem)),
+    METH_FASTCALL | METH_KEYWORDS,
+    "stem(word, mode=\"aggressive\")\n--\n\n",
+};
+
+PyModuleDef KorvelModule = {
+    PyModuleDef_HEAD_INIT,
+    "korvel",
+    "A natively implemented Python module that reduces Croatian words to their stems.",
+    0,        // no per-module state
+    nullptr,  // `stem` is added by the module body, not a method table
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+// Single-phase initialisation with m_size 0: the import system remembers
+// the definition, and an import after `del sys.modules["korvel"]` (or in a
+// sub-interpreter) calls PyInit_korvel again. This flag refuses every such
+// second initialisation. It is set once the module object exists, whether or
+// not the rest of the first initialisation succeeds, and never cleared.
+std::atomic<bool> initialised{false};
+
+static_assert(PYTHON_API_VERSION == 1013, "built against the Python 3.11 C API");
+
+}  // namespace
+
+PyMODINIT_FUNC PyInit_korvel(void) {
+  return korvel::binding::contain([]() -> PyObject* {
+    Owned module{PyModule_Create2(&KorvelModule, 1013)};
+    if (!module) return nullptr;
+    if (initialised.exchange(true, std::memory_order_seq_cst)) {
+      PyErr_SetString(PyExc_ImportError, "korvel may be initialised only once per interpreter process");
+      return nullptr;
+    }
+    if (!korvel::binding::add_function(module.get(), &StemMethod)) return nullptr;
+    return module.release();
+  });
+}

@@ -1,0 +1,15 @@
+// Spelling normalisation: restores č, ć, š, ž and đ and the ijekavian
+// spelling before any affix is cut.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "pipeline/form.hpp"
+
+namespace korvel {
+
+// Yields the standard spelling of the form, or nothing when it needs none.
+[[nodiscard]] std::optional<Form> normalise_spelling(std::string_view form);
+
+}  // namespace korvel

@@ -1,0 +1,29 @@
+// Stemmer: runs the six stages, in a fixed order, on one word.
+#pragma once
+
+#include <string_view>
+
+#include "pipeline/form.hpp"
+#include "pipeline/irregular_forms.hpp"
+#include "pipeline/stem_mode.hpp"
+
+namespace korvel {
+
+class Stemmer {
+ public:
+  explicit Stemmer(StemMode mode) noexcept
+      : irregular_forms_(IrregularForms::for_mode(mode)), mode_(mode) {}
+
+  // Stems one word of valid UTF-8 (the empty word included). Never changes
+  // the Stemmer, so one Stemmer may stem any number of words; throws only
+  // std::bad_alloc, for a word too large for the memory left.
+  [[nodiscard]] Form stem(std::string_view word) const;
+
+  [[nodiscard]] StemMode mode() const noexcept { return mode_; }
+
+ private:
+  const IrregularForms& irregular_forms_;
+  StemMode mode_;
+};
+
+}  // namespace korvel

@@ -1,0 +1,7 @@
+#include "pipeline/strip_punctuation.hpp"
+
+namespace korvel {
+
+void strip_punctuation(Form&) noexcept {}
+
+}  // namespace korvel

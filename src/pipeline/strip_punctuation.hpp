@@ -1,0 +1,11 @@
+// Punctuation filter: the third stage, after spelling normalisation.
+#pragma once
+
+#include "pipeline/form.hpp"
+
+namespace korvel {
+
+// Removes every character of the punctuation set from the form, in place.
+void strip_punctuation(Form& form) noexcept;
+
+}  // namespace korvel

@@ -1,0 +1,129 @@
+// UTF-8 helpers shared by the stages.
+//
+// The pipeline is only ever given valid UTF-8 (the Python boundary
+// guarantees it), but the decoder still never reads past the end of its
+// input, so malformed bytes from a C++ caller cannot cause a stray read.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "pipeline/form.hpp"
+
+namespace korvel::utf8 {
+
+[[nodiscard]] constexpr bool is_continuation(unsigned char byte) noexcept {
+  return (byte & 0xC0) == 0x80;
+}
+
+// The number of characters (Unicode scalar values) in valid UTF-8 text.
+[[nodiscard]] constexpr std::size_t count_chars(std::string_view text) noexcept {
+  std::size_t count = 0;
+  for (const char byte : text) count += !is_continuation(static_cast<unsigned char>(byte));
+  return count;
+}
+
+// True when `text` holds at least `wanted` characters; stops counting as
+// soon as it knows, so it costs O(wanted) bytes, not the length of the text.
+[[nodiscard]] constexpr bool has_at_least_chars(std::string_view text, std::size_t wanted) noexcept {
+  if (text.size() < wanted) return false;
+  std::size_t count = 0;
+  for (const char byte : text) {
+    count += !is_continuation(static_cast<unsigned char>(byte));
+    if (count >= wanted) return true;
+  }
+  return count >= wanted;
+}
+
+// Decodes the character that starts at `text[at]` and advances `at` past it.
+// A truncated or malformed sequence yields U+FFFD and advances by one byte.
+[[nodiscard]] constexpr char32_t decode(std::string_view text, std::size_t& at) noexcept {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) {
+    ++at;
+    return lead;
+  }
+  std::size_t length = 0;
+  char32_t cp = 0;
+  if (lead >= 0xC2 && lead < 0xE0) {
+    length = 2;
+    cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead < 0xF0) {
+    length = 3;
+    cp = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead < 0xF5) {
+    length = 4;
+    cp = lead & 0x07;
+  }
+  if (length == 0 || text.size() - at < length) {
+    ++at;
+    return 0xFFFD;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (!is_continuation(byte(at + i))) {
+      ++at;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (byte(at + i) & 0x3F);
+  }
+  at += length;
+  return cp;
+}
+
+// The byte offset where the character ending just before `end` starts.
+[[nodiscard]] constexpr std::size_t previous_start(std::string_view text, std::size_t end) noexcept {
+  std::size_t start = end - 1;
+  while (start > 0 && end - start < 4 && is_continuation(static_cast<unsigned char>(text[start]))) --start;
+  return start;
+}
+
+[[nodiscard]] constexpr std::size_t encoded_length(char32_t cp) noexcept {
+  return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+}
+
+inline void append(Form& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+    return;
+  }
+  char bytes[4];
+  std::size_t length = encoded_length(cp);
+  switch (length) {
+    case 2:
+      bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
+      bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+      break;
+    case 3:
+      bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
+      bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+      break;
+    default:
+      bytes[0] = static_cast<char>(0xF0 | (cp >> 18));
+      bytes[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      bytes[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      bytes[3] = static_cast<char>(0x80 | (cp & 0x3F));
+      break;
+  }
+  out.append({bytes, length});
+}
+
+// Strict validation, as the boundary's conversion guarantees it: no
+// overlong forms, no surrogates, nothing above U+10FFFF.
+[[nodiscard]] constexpr bool is_valid(std::string_view text) noexcept {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t start = at;
+    const char32_t cp = decode(text, at);
+    if (lead < 0x80) continue;
+    if (at - start == 1) return false;  // malformed sequence
+    if (at - start != encoded_length(cp)) return false;  // overlong
+    if (cp >= 0xD800 && cp <= 0xDFFF) return false;
+    if (cp > 0x10FFFF) return false;
+  }
+  return true;
+}
+
+}  // namespace korvel::utf8

@@ -1,0 +1,49 @@
+#include "pipeline/stemmer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace korvel {
+namespace {
+
+struct Case {
+  std::string_view word;
+  std::string_view aggressive;
+  std::string_view conservative;
+};
+
+class StemmerCases : public testing::TestWithParam<Case> {};
+
+TEST_P(StemmerCases, StemsInBothModes) {
+  const Case& c = GetParam();
+  EXPECT_EQ(Stemmer(StemMode::Aggressive).stem(c.word).view(), c.aggressive) << c.word;
+  EXPECT_EQ(Stemmer(StemMode::Conservative).stem(c.word).view(), c.conservative) << c.word;
+}
+
+INSTANTIATE_TEST_SUITE_P(Driver, StemmerCases,
+                         testing::Values(Case{"", "", ""}, Case{"riječ", "riječ", "riječ"}));
+
+TEST(Stemmer, KeepsItsMode) {
+  EXPECT_EQ(Stemmer(StemMode::Aggressive).mode(), StemMode::Aggressive);
+  EXPECT_EQ(Stemmer(StemMode::Conservative).mode(), StemMode::Conservative);
+}
+
+TEST(Stemmer, WordWithNulCharacterIsWhole) {
+  const std::string word("a\0b", 3);
+  EXPECT_EQ(Stemmer(StemMode::Aggressive).stem(word).size(), 3u);
+}
+
+TEST(ModeFromText, OnlyConservativeInAnyCaseSelectsConservative) {
+  for (std::string_view text : {"conservative", "Conservative", "CONSERVATIVE", "cOnSeRvAtIvE"}) {
+    EXPECT_EQ(mode_from_text(text), StemMode::Conservative) << text;
+  }
+  for (std::string_view text : {"", "aggressive", " conservative", "conservative ", "conservatives",
+                                "conservativ", "conserva\xc5\xa1ive"}) {
+    EXPECT_EQ(mode_from_text(text), StemMode::Aggressive) << text;
+  }
+}
+
+}  // namespace
+}  // namespace korvel

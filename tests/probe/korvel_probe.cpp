@@ -1,0 +1,96 @@
+// korvel_probe: reaches the binding code's failure paths from Python tests.
+// It is built with the tests only and never installed.
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "binding/errors.hpp"
+#include "binding/module_body.hpp"
+#include "binding/owned.hpp"
+
+namespace {
+
+using korvel::binding::contain;
+using korvel::binding::Owned;
+
+// fault(kind): raises inside the containment, as a fault of that kind would.
+PyObject* fault(PyObject*, PyObject* arg) {
+  const char* kind = PyUnicode_AsUTF8(arg);
+  if (kind == nullptr) return nullptr;
+  const std::string_view k(kind);
+  return contain([&]() -> PyObject* {
+    if (k == "message") throw std::runtime_error("the invariant broke");
+    if (k == "no message") throw std::runtime_error("");
+    if (k == "not an exception") throw 42;
+    if (k == "memory") throw std::bad_alloc();
+    if (k == "silent null") return nullptr;
+    Py_RETURN_NONE;
+  });
+}
+
+// new_str(bytes): the result conversion, fed raw bytes.
+PyObject* new_str(PyObject*, PyObject* arg) {
+  char* data = nullptr;
+  Py_ssize_t size = 0;
+  if (PyBytes_AsStringAndSize(arg, &data, &size) < 0) return nullptr;
+  return contain([&] { return korvel::binding::new_str({data, static_cast<std::size_t>(size)}); });
+}
+
+PyObject* echo(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject*) {
+  (void)args;
+  return PyLong_FromSsize_t(nargs);
+}
+
+PyMethodDef EchoMethod = {"echo", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(echo)),
+                          METH_FASTCALL | METH_KEYWORDS, "echo()\n--\n\n"};
+
+// add_function(module): the module body, run on any module object.
+PyObject* add_function(PyObject*, PyObject* module) {
+  return contain([&]() -> PyObject* {
+    if (!korvel::binding::add_function(module, &EchoMethod)) return nullptr;
+    Py_RETURN_NONE;
+  });
+}
+
+// vectorcall(function, args, kwnames): a call made the way only C code can,
+// for instance with keyword names that are not str.
+PyObject* vectorcall(PyObject*, PyObject* args) {
+  PyObject* function = nullptr;
+  PyObject* positional = nullptr;
+  PyObject* kwnames = nullptr;
+  if (!PyArg_ParseTuple(args, "OO!O:vectorcall", &function, &PyTuple_Type, &positional, &kwnames)) {
+    return nullptr;
+  }
+  if (kwnames == Py_None) kwnames = nullptr;
+  if (kwnames != nullptr && !PyTuple_Check(kwnames)) {
+    PyErr_SetString(PyExc_TypeError, "kwnames must be a tuple or None");
+    return nullptr;
+  }
+  const Py_ssize_t keywords = kwnames != nullptr ? PyTuple_GET_SIZE(kwnames) : 0;
+  const Py_ssize_t nargs = PyTuple_GET_SIZE(positional) - keywords;
+  if (nargs < 0) {
+    PyErr_SetString(PyExc_ValueError, "args must hold the keyword values after the positional ones");
+    return nullptr;
+  }
+  return PyObject_Vectorcall(function, &PyTuple_GET_ITEM(positional, 0), static_cast<size_t>(nargs), kwnames);
+}
+
+PyMethodDef ProbeMethods[] = {
+    {"fault", fault, METH_O, nullptr},
+    {"new_str", new_str, METH_O, nullptr},
+    {"add_function", add_function, METH_O, nullptr},
+    {"vectorcall", vectorcall, METH_VARARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyModuleDef ProbeModule = {PyModuleDef_HEAD_INIT, "korvel_probe", nullptr, 0, ProbeMethods,
+                           nullptr, nullptr, nullptr, nullptr};
+
+}  // namespace
+
+PyMODINIT_FUNC PyInit_korvel_probe(void) { return PyModule_Create(&ProbeModule); }

@@ -1,0 +1,137 @@
+"""How stem binds and converts its arguments, and what each failure looks like."""
+
+import pytest
+
+import korvel
+from korvel import stem
+
+
+class Outer:
+    class Inner:
+        pass
+
+
+class NamelessMeta(type):
+    def __getattribute__(cls, name):
+        if name == "__qualname__":
+            raise RuntimeError("no name today")
+        return super().__getattribute__(name)
+
+
+class NumberedMeta(type):
+    def __getattribute__(cls, name):
+        return 7 if name == "__qualname__" else super().__getattribute__(name)
+
+
+class Nameless(metaclass=NamelessMeta):
+    pass
+
+
+class Numbered(metaclass=NumberedMeta):
+    pass
+
+
+class Text(str):
+    pass
+
+
+def conversion(type_name, parameter):
+    return f"argument '{parameter}': '{type_name}' object cannot be converted to 'str'"
+
+
+ERRORS = [
+    # (positional, keywords, exception, message)
+    ((), {}, TypeError, "stem() missing 1 required positional argument: 'word'"),
+    ((), {"mode": "conservative"}, TypeError, "stem() missing 1 required positional argument: 'word'"),
+    ((), {"mode": 5}, TypeError, "stem() missing 1 required positional argument: 'word'"),
+    (("a", "b", "c"), {}, TypeError, "stem() takes from 1 to 2 positional arguments but 3 were given"),
+    ((1, 2, 3), {}, TypeError, "stem() takes from 1 to 2 positional arguments but 3 were given"),
+    (tuple("abcdefghij"), {}, TypeError, "stem() takes from 1 to 2 positional arguments but 10 were given"),
+    (("a", "b", "c"), {"foo": 1}, TypeError, "stem() takes from 1 to 2 positional arguments but 3 were given"),
+    (("a",), {"foo": 1}, TypeError, "stem() got an unexpected keyword argument 'foo'"),
+    ((), {"foo": 1}, TypeError, "stem() got an unexpected keyword argument 'foo'"),
+    (("a",), {"Word": 1}, TypeError, "stem() got an unexpected keyword argument 'Word'"),
+    (("a",), {"mode ": 1}, TypeError, "stem() got an unexpected keyword argument 'mode '"),
+    (("a",), {"\udc80": 1}, TypeError, "stem() got an unexpected keyword argument '\udc80'"),
+    (("a",), {"word": "b"}, TypeError, "stem() got multiple values for argument 'word'"),
+    (("a", "b"), {"mode": "c"}, TypeError, "stem() got multiple values for argument 'mode'"),
+    (("a",), {"mode": "x", "word": "y"}, TypeError, "stem() got multiple values for argument 'word'"),
+    ((1,), {}, TypeError, conversion("int", "word")),
+    ((), {"word": 1}, TypeError, conversion("int", "word")),
+    ((None,), {}, TypeError, conversion("NoneType", "word")),
+    ((b"kuca",), {}, TypeError, conversion("bytes", "word")),
+    ((Outer.Inner(),), {}, TypeError, conversion("Outer.Inner", "word")),
+    ((Nameless(),), {}, TypeError, conversion("<failed to extract type name>", "word")),
+    (("a", Numbered()), {}, TypeError, conversion("<failed to extract type name>", "mode")),
+    (("a", 1), {}, TypeError, conversion("int", "mode")),
+    (("a", None), {}, TypeError, conversion("NoneType", "mode")),
+    (("a",), {"mode": None}, TypeError, conversion("NoneType", "mode")),
+    ((1, 1), {}, TypeError, conversion("int", "word")),
+    (("\ud800",), {}, UnicodeEncodeError, None),
+    (("a", "\udfff"), {}, UnicodeEncodeError, None),
+    (("\ud800", 1), {}, UnicodeEncodeError, None),
+]
+
+
+@pytest.mark.parametrize("args, kwargs, error, message", ERRORS)
+def test_failures_raise_the_exact_exception(args, kwargs, error, message):
+    with pytest.raises(BaseException) as caught:
+        stem(*args, **kwargs)
+    assert type(caught.value) is error
+    if message is not None:
+        assert str(caught.value) == message
+
+
+def test_argument_errors_carry_no_cause():
+    with pytest.raises(TypeError) as caught:
+        stem(1)
+    assert caught.value.__cause__ is None
+
+
+def test_lone_surrogate_error_is_the_interpreters_own():
+    with pytest.raises(UnicodeEncodeError) as caught:
+        stem("ab\ud800")
+    assert caught.value.encoding == "utf-8"
+    assert caught.value.reason == "surrogates not allowed"
+
+
+@pytest.mark.parametrize(
+    "args, kwargs",
+    [
+        (("kuća",), {}),
+        (("kuća", "aggressive"), {}),
+        ((), {"word": "kuća"}),
+        ((), {"word": "kuća", "mode": "conservative"}),
+        ((), {"mode": "conservative", "word": "kuća"}),
+        (("kuća",), {"mode": "whatever"}),
+    ],
+)
+def test_accepted_call_shapes(args, kwargs):
+    assert type(stem(*args, **kwargs)) is str
+
+
+def test_str_subclasses_are_read_as_their_text():
+    result = stem(Text("kuća"), Text("Conservative"))
+    assert type(result) is str
+    assert result == stem("kuća", "conservative")
+
+
+def test_nul_and_empty_words_reach_the_stemmer_whole():
+    assert stem("") == ""
+    assert stem("a\x00b") == "a\x00b"
+
+
+def test_keyword_name_that_is_not_a_str(probe):
+    with pytest.raises(TypeError) as caught:
+        probe.vectorcall(stem, ("kuća", 1), (5,))
+    assert str(caught.value) == "'int' object cannot be converted to 'str'"
+
+
+def test_keyword_values_follow_the_positional_ones(probe):
+    assert probe.vectorcall(stem, ("kuća", "conservative"), ("mode",)) == stem("kuća", "conservative")
+    with pytest.raises(TypeError, match="multiple values for argument 'word'"):
+        probe.vectorcall(stem, ("kuća", "kuća"), ("word",))
+
+
+def test_module_has_no_fault_class_attribute():
+    assert not any(isinstance(v, type) and issubclass(v, BaseException) for v in vars(korvel).values())

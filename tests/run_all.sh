@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Runs every test of korvel on this machine: the C++ unit tests (CTest) and
+# the Python tests (pytest) against a fresh install of the package. It first
+# installs what the tests need, so it works on a freshly set-up machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD_DIR=${KORVEL_TEST_BUILD_DIR:-build/tests}
+
+# System packages: GoogleTest and the JSON reader used by the Unicode test.
+missing=()
+for package in libgtest-dev nlohmann-json3-dev; do
+  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "== installing ${missing[*]}"
+  apt-get update -q
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+fi
+python3 -m pip install -q -r tests/requirements.txt
+
+echo "== C++ unit tests"
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKORVEL_TESTS=ON -DKORVEL_PYTHON_MODULE=OFF -DKORVEL_WERROR=ON
+cmake --build "$BUILD_DIR" --parallel
+ctest --test-dir "$BUILD_DIR" --output-on-failure
+
+echo "== installing korvel"
+python3 -m pip install -q --force-reinstall --no-deps . -Ccmake.define.KORVEL_WERROR=ON
+
+echo "== Python tests"
+KORVEL_PROBE_DIR="$PWD/$BUILD_DIR/tests" python3 -m pytest -q tests/python "$@"
