@@ -3,19 +3,35 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 
+#include "data/word_table.hpp"
 #include "pipeline/stem_mode.hpp"
 
 namespace korvel {
 
 class IrregularForms {
  public:
-  // The table of `mode`: built once, shared read-only by every Stemmer.
+  using Entry = data::TableEntry<std::string_view>;
+
+  constexpr explicit IrregularForms(data::WordTableView<std::string_view> table) noexcept : table_(table) {}
+
+  // The table of `mode`. Both tables are laid down at compile time and
+  // shared read-only by every Stemmer, so nothing is built per call.
   [[nodiscard]] static const IrregularForms& for_mode(StemMode mode) noexcept;
 
-  // The stem stored for exactly this form, compared byte for byte.
-  [[nodiscard]] std::optional<std::string_view> lookup(std::string_view form) const noexcept;
+  // The stem stored for exactly this form (whole, byte for byte), or nothing.
+  [[nodiscard]] std::optional<std::string_view> lookup(std::string_view form) const noexcept {
+    const std::string_view* value = table_.find(form);
+    if (value == nullptr) return std::nullopt;
+    return *value;
+  }
+
+  [[nodiscard]] std::span<const Entry> entries() const noexcept { return table_.entries(); }
+
+ private:
+  data::WordTableView<std::string_view> table_;
 };
 
 }  // namespace korvel

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <ostream>
 #include <string_view>
 
 namespace korvel {
@@ -14,6 +15,9 @@ struct Case {
   std::string_view conservative;
 };
 
+// Names each case after its word in test listings.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.word; }
+
 class StemmerCases : public testing::TestWithParam<Case> {};
 
 TEST_P(StemmerCases, StemsInBothModes) {
@@ -22,8 +26,17 @@ TEST_P(StemmerCases, StemsInBothModes) {
   EXPECT_EQ(Stemmer(StemMode::Conservative).stem(c.word).view(), c.conservative) << c.word;
 }
 
-INSTANTIATE_TEST_SUITE_P(Driver, StemmerCases,
-                         testing::Values(Case{"", "", ""}, Case{"riječ", "riječ", "riječ"}));
+INSTANTIATE_TEST_SUITE_P(
+    Driver, StemmerCases,
+    testing::Values(Case{"", "", ""},
+                    Case{"najbolji", "bolj", "bolj"},  // "naj" goes, then the final "i"
+                    Case{"velika", "velik", "vel"},
+                    Case{"postoji", "st", "stoj"},       // "po" goes first, then stoji is stripped
+                    Case{"ljudi", "ljud", "čovjek"},      // the irregular form differs per mode
+                    Case{"očima", "oko", "oko"},          // answered by the table: no affix stage runs
+                    Case{"polako", "polak", "polak"},     // the table answers before the prefix stage
+                    Case{"automobil", "auto", "automobil"},
+                    Case{"ljudima", "ljud", "ljud"}));
 
 TEST(Stemmer, KeepsItsMode) {
   EXPECT_EQ(Stemmer(StemMode::Aggressive).mode(), StemMode::Aggressive);

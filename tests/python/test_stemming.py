@@ -1,0 +1,45 @@
+"""Stems as Python sees them: whole words through korvel.stem, in both modes."""
+
+import pytest
+
+from korvel import stem
+
+# (word, aggressive stem, conservative stem)
+WORDS = [
+    ("", "", ""),
+    ("najbolji", "bolj", "bolj"),
+    ("velika", "velik", "vel"),
+    ("postoji", "st", "stoj"),
+    ("gradovi", "grad", "grad"),
+    ("mogao", "mo", "mog"),
+    ("vremena", "vremen", "vremen"),
+    ("moramo", "mor", "moram"),
+    ("najam", "jam", "jam"),
+    ("očima", "oko", "oko"),
+    ("ljudi", "ljud", "čovjek"),
+    ("dođem", "đem", "doći"),  # only Conservative has the form; Aggressive strips "do"
+    ("čuti", "ču", "čut"),
+    ("automobil", "auto", "automobil"),
+    ("brat", "brat", "brat"),
+]
+
+
+@pytest.mark.parametrize("word, aggressive, conservative", WORDS)
+def test_stems_in_both_modes(word, aggressive, conservative):
+    assert stem(word) == aggressive
+    assert stem(word, "aggressive") == aggressive
+    assert stem(word, mode="conservative") == conservative
+
+
+@pytest.mark.parametrize("mode", ["conservative", "Conservative", "CONSERVATIVE", "cOnSeRvAtIvE"])
+def test_conservative_in_any_letter_case(mode):
+    assert stem("ljudi", mode) == "čovjek"
+    assert stem("ljudi", mode=mode) == "čovjek"
+    assert stem(mode=mode, word="ljudi") == "čovjek"
+
+
+@pytest.mark.parametrize(
+    "mode", ["", "aggressive", "AGGRESSIVE", " conservative", "conservative ", "conservatives", "conservativ", "x"]
+)
+def test_every_other_mode_text_is_aggressive(mode):
+    assert stem("ljudi", mode) == "ljud"
