@@ -1,18 +1,17 @@
 #include "pipeline/stem_mode.hpp"
 
-#include <cstddef>
+#include "pipeline/fold_case.hpp"
+#include "pipeline/utf8.hpp"
 
 namespace korvel {
 
 StemMode mode_from_text(std::string_view text) {
   constexpr std::string_view conservative = "conservative";
-  if (text.size() != conservative.size()) return StemMode::Aggressive;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != conservative[i]) return StemMode::Aggressive;
-  }
-  return StemMode::Conservative;
+  // Lower-casing never maps a character to nothing, so a text of more
+  // characters than "conservative" cannot become it: it is not lowered at
+  // all, which keeps a huge mode text from costing a copy.
+  if (utf8::has_at_least_chars(text, conservative.size() + 1)) return StemMode::Aggressive;
+  return lower_case(text) == conservative ? StemMode::Conservative : StemMode::Aggressive;
 }
 
 }  // namespace korvel

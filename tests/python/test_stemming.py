@@ -21,6 +21,19 @@ WORDS = [
     ("čuti", "ču", "čut"),
     ("automobil", "auto", "automobil"),
     ("brat", "brat", "brat"),
+    # Case folding decides these: a word with any lower-case letter is
+    # lowered; one without keeps its capitals and no affix matches them.
+    ("Velika", "velik", "vel"),
+    ("Ljudi", "ljud", "čovjek"),
+    ("NAJVIŠE", "NAJVIŠE", "NAJVIŠE"),
+    ("BRAĆA", "BRAĆA", "BRAĆA"),
+    ("Braća", "brat", "brat"),
+    ("A", "a", "a"),
+    # Punctuation goes before the irregular forms are looked up.
+    ("Može?", "moći", "moći"),
+    ("očima,", "oko", "oko"),
+    ("?!", "", ""),
+    ("e-mail", "e-mail", "e-mail"),
 ]
 
 
