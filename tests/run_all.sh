@@ -23,7 +23,7 @@ echo "== C++ unit tests"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKORVEL_TESTS=ON -DKORVEL_PYTHON_MODULE=OFF -DKORVEL_WERROR=ON
 cmake --build "$BUILD_DIR" --parallel
-ctest --test-dir "$BUILD_DIR" --output-on-failure
+ctest --test-dir "$BUILD_DIR" --output-on-failure --progress
 
 echo "== installing korvel"
 python3 -m pip install -q --force-reinstall --no-deps . -Ccmake.define.KORVEL_WERROR=ON

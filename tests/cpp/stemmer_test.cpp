@@ -36,7 +36,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"očima", "oko", "oko"},          // answered by the table: no affix stage runs
                     Case{"polako", "polak", "polak"},     // the table answers before the prefix stage
                     Case{"automobil", "auto", "automobil"},
-                    Case{"ljudima", "ljud", "ljud"}));
+                    Case{"ljudima", "ljud", "ljud"},
+                    Case{"Velika", "velik", "vel"},        // lowered first
+                    Case{"kuca", "kuć", "kuć"},            // respelt kuća before any affix goes
+                    Case{"očima,", "oko", "oko"},          // the comma goes before the lookup
+                    Case{"najviše", "viš", "viš"},
+                    Case{"NAJVIŠE", "NAJVIŠE", "NAJVIŠE"},  // no lower-case letter: kept as it is
+                    Case{"Najljepsih,", "ljepš", "ljepš"}));
 
 TEST(Stemmer, KeepsItsMode) {
   EXPECT_EQ(Stemmer(StemMode::Aggressive).mode(), StemMode::Aggressive);
