@@ -5,14 +5,14 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
-#include <array>
 #include <atomic>
+#include <optional>
 #include <string_view>
 
-#include "binding/arguments.hpp"
 #include "binding/errors.hpp"
 #include "binding/module_body.hpp"
 #include "binding/owned.hpp"
+#include "binding/stem_call.hpp"
 #include "pipeline/stem_mode.hpp"
 #include "pipeline/stemmer.hpp"
 
@@ -20,24 +20,14 @@ namespace {
 
 using korvel::binding::Owned;
 
-constexpr std::array<const char*, 2> StemParameterNames = {"word", "mode"};
-constexpr korvel::binding::Parameters StemParameters = {"stem", StemParameterNames, 1};
-constexpr std::string_view DefaultModeText = "aggressive";
-
 PyObject* stem(PyObject* /*module*/, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return korvel::binding::contain([&]() -> PyObject* {
-    std::array<PyObject*, 2> slots{};
-    if (!korvel::binding::bind_arguments(StemParameters, args, nargs, kwnames, slots)) return nullptr;
-
-    std::string_view word;
-    if (!korvel::binding::read_text(slots[0], "word", word)) return nullptr;
-    std::string_view mode_text = DefaultModeText;
-    if (slots[1] != nullptr && !korvel::binding::read_text(slots[1], "mode", mode_text)) return nullptr;
-
-    const korvel::Stemmer stemmer(korvel::mode_from_text(mode_text));
-    const korvel::Form result = stemmer.stem(word);
-    return korvel::binding::new_str(result.view());
-  });
+  return korvel::binding::call_with_word_and_mode(
+      args, nargs, kwnames, [](std::string_view word, std::optional<std::string_view> mode_text) {
+        // Without a mode the default, "aggressive", selects Aggressive.
+        const korvel::StemMode mode = mode_text ? korvel::mode_from_text(*mode_text) : korvel::StemMode::Aggressive;
+        const korvel::Form result = korvel::Stemmer(mode).stem(word);
+        return korvel::binding::new_str(result.view());
+      });
 }
 
 // The method record outlives every function object made from it.
