@@ -2,10 +2,11 @@
 // laid down at compile time and looked up without allocating.
 //
 // The entries are kept as written; beside them the constructor lays down an
-// open-addressing index (a slot holds an entry number + 1, 0 is empty)
-// with at least four slots per entry, so a lookup hashes the key once and
-// almost always compares at most one stored key. The constructor runs
-// only in constant evaluation: a duplicate key stops the build.
+// open-addressing index with at least four slots per entry. A slot holds an
+// entry number and 16 bits of the key's hash, so a lookup hashes the key
+// once and compares a stored key only when those bits agree: a miss almost
+// never reads an entry. The constructor runs only in constant evaluation:
+// a duplicate key stops the build.
 #pragma once
 
 #include <algorithm>
@@ -18,31 +19,9 @@
 #include <string_view>
 #include <type_traits>
 
-namespace korvel::data {
+#include "data/bytes.hpp"
 
-// The bytes of `text[0, n)`, n <= 8, as a little-endian number.
-[[nodiscard]] constexpr std::uint64_t load_bytes(const char* text, std::size_t n) noexcept {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])); };
-  if (std::is_constant_evaluated() || std::endian::native != std::endian::little) {
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < n; ++i) value |= byte(i) << (8 * i);
-    return value;
-  }
-  if (n == 8) {
-    std::uint64_t value;
-    std::memcpy(&value, text, 8);
-    return value;
-  }
-  if (n >= 4) {  // two overlapping loads cover every byte exactly once in value
-    std::uint32_t low;
-    std::uint32_t high;
-    std::memcpy(&low, text, 4);
-    std::memcpy(&high, text + n - 4, 4);
-    return low | (static_cast<std::uint64_t>(high) << (8 * (n - 4)));
-  }
-  if (n == 0) return 0;
-  return byte(0) | (byte(n / 2) << (8 * (n / 2))) | (byte(n - 1) << (8 * (n - 1)));
-}
+namespace korvel::data {
 
 // Mixes the length and the first and last eight bytes: every key of the
 // tables is hashed over all of its bytes up to sixteen.
@@ -57,11 +36,33 @@ namespace korvel::data {
   return h;
 }
 
+// Byte-for-byte equality, with two loads per side for the short words the
+// tables hold instead of a call to memcmp.
+[[nodiscard]] constexpr bool same_word(std::string_view a, std::string_view b) noexcept {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  if (std::is_constant_evaluated() || n > 16) return a == b;
+  if (n <= 8) return load_bytes(a.data(), n) == load_bytes(b.data(), n);
+  return load_bytes(a.data(), 8) == load_bytes(b.data(), 8) &&
+         load_bytes(a.data() + n - 8, 8) == load_bytes(b.data() + n - 8, 8);
+}
+
 template <typename Value>
 struct TableEntry {
   std::string_view key;
   Value value;
 };
+
+// One slot of a table's index: the entry number + 1 (0 for an empty slot)
+// and the top 16 bits of the entry key's hash.
+struct TableSlot {
+  std::uint16_t entry = 0;
+  std::uint16_t fingerprint = 0;
+};
+
+[[nodiscard]] constexpr std::uint16_t fingerprint_of(std::uint64_t hash) noexcept {
+  return static_cast<std::uint16_t>(hash >> 48);
+}
 
 // A read-only view of any WordTable with values of type `Value`, so that
 // tables of different sizes can stand behind one type.
@@ -70,17 +71,24 @@ class WordTableView {
  public:
   using Entry = TableEntry<Value>;
 
-  constexpr WordTableView(std::span<const Entry> entries, std::span<const std::uint16_t> slots,
+  constexpr WordTableView(std::span<const Entry> entries, std::span<const TableSlot> slots,
                           std::size_t min_key, std::size_t max_key) noexcept
       : entries_(entries), slots_(slots), min_key_(min_key), max_key_(max_key) {}
 
   // The value stored under exactly `key` (whole, byte for byte), or null.
   [[nodiscard]] constexpr const Value* find(std::string_view key) const noexcept {
     if (key.size() < min_key_ || key.size() > max_key_) return nullptr;
+    return find(key, hash_word(key));
+  }
+
+  // The same, for a caller that already holds hash_word(key).
+  [[nodiscard]] constexpr const Value* find(std::string_view key, std::uint64_t hash) const noexcept {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = hash_word(key) & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
-      const Entry& entry = entries_[slots_[slot] - 1];
-      if (entry.key == key) return &entry.value;
+    const std::uint16_t fingerprint = fingerprint_of(hash);
+    for (std::size_t slot = hash & mask; slots_[slot].entry != 0; slot = (slot + 1) & mask) {
+      if (slots_[slot].fingerprint != fingerprint) continue;
+      const Entry& entry = entries_[slots_[slot].entry - 1];
+      if (same_word(entry.key, key)) return &entry.value;
     }
     return nullptr;
   }
@@ -89,7 +97,7 @@ class WordTableView {
 
  private:
   std::span<const Entry> entries_;
-  std::span<const std::uint16_t> slots_;
+  std::span<const TableSlot> slots_;
   std::size_t min_key_;
   std::size_t max_key_;
 };
@@ -106,16 +114,24 @@ class WordTable {
       const std::string_view key = entries_[i].key;
       min_key_ = std::min(min_key_, key.size());
       max_key_ = std::max(max_key_, key.size());
-      std::size_t slot = hash_word(key) & (SlotCount - 1);
-      while (slots_[slot] != 0) {
-        if (entries_[slots_[slot] - 1].key == key) throw "duplicate key in a word table";
+      const std::uint64_t hash = hash_word(key);
+      std::size_t slot = hash & (SlotCount - 1);
+      while (slots_[slot].entry != 0) {
+        if (entries_[slots_[slot].entry - 1].key == key) throw "duplicate key in a word table";
         slot = (slot + 1) & (SlotCount - 1);
       }
-      slots_[slot] = static_cast<std::uint16_t>(i + 1);
+      slots_[slot] = {static_cast<std::uint16_t>(i + 1), fingerprint_of(hash)};
     }
   }
 
   [[nodiscard]] constexpr const Value* find(std::string_view key) const noexcept { return view().find(key); }
+  [[nodiscard]] constexpr const Value* find(std::string_view key, std::uint64_t hash) const noexcept {
+    return view().find(key, hash);
+  }
+  // Whether a key of this length could be in the table at all.
+  [[nodiscard]] constexpr bool may_hold(std::size_t length) const noexcept {
+    return length >= min_key_ && length <= max_key_;
+  }
 
   [[nodiscard]] constexpr WordTableView<Value> view() const noexcept {
     return WordTableView<Value>(entries_, slots_, min_key_, max_key_);
@@ -126,7 +142,7 @@ class WordTable {
 
  private:
   std::array<Entry, N> entries_;
-  std::array<std::uint16_t, SlotCount> slots_{};
+  std::array<TableSlot, SlotCount> slots_{};
   std::size_t min_key_ = static_cast<std::size_t>(-1);
   std::size_t max_key_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "normalise/normalise_spelling.hpp"
 
+#include <cstdint>
+
 #include "data/diacritic_dictionary.hpp"
 #include "data/dialect_dictionary.hpp"
 #include "normalise/letter_rules.hpp"
@@ -10,8 +12,15 @@ std::optional<Form> normalise_spelling(std::string_view form) {
   // Exactly one source answers: a dictionary value is final, never looked
   // up again nor passed through the letter rules. A word the diacritic
   // dictionary maps to itself is therefore safe from both later sources.
-  const std::string_view* value = data::DiacriticDictionary.find(form);
-  if (value == nullptr) value = data::DialectDictionary.find(form);
+  // Both dictionaries are asked with one hash of the form.
+  const std::string_view* value = nullptr;
+  const bool diacritic = data::DiacriticDictionary.may_hold(form.size());
+  const bool dialect = data::DialectDictionary.may_hold(form.size());
+  if (diacritic || dialect) {
+    const std::uint64_t hash = data::hash_word(form);
+    if (diacritic) value = data::DiacriticDictionary.find(form, hash);
+    if (value == nullptr && dialect) value = data::DialectDictionary.find(form, hash);
+  }
   if (value != nullptr) {
     if (*value == form) return std::nullopt;
     return Form(*value);

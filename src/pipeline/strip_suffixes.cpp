@@ -5,41 +5,94 @@
 #include <cstdint>
 
 #include "data/suffixes.hpp"
+#include "data/bytes.hpp"
 #include "pipeline/utf8.hpp"
 
 namespace korvel {
 namespace {
 
+using data::load_bytes;
 using data::Suffix;
 using data::SuffixGuard;
 
-// The entries of a list grouped by their last byte, each group in list
-// order. A form can only end with an entry of its own last byte's group, so
-// a pass looks at that group alone; since the group keeps the list's order,
-// the first entry in it that passes every test is the first such entry of
-// the whole list, exactly as a scan from the top would find it.
+// An entry ready for matching: its bytes as one little-endian number (no
+// entry is longer than 8 bytes), so that testing whether a form ends with
+// it is a shift and a compare.
+struct Candidate {
+  std::uint64_t bytes;
+  std::uint8_t size;
+  std::uint8_t chars;
+  std::uint8_t min_stem;
+  SuffixGuard guard;
+};
+
+// The entries of a list that a form can end with, by the form's last two
+// bytes. Entries are grouped by their last byte; within a group, a form
+// whose second-to-last byte is c can only end with the group's one-byte
+// entries and its longer entries whose second-to-last byte is c. Each such
+// list keeps the list's order, so the first entry in it that passes every
+// test is the first such entry of the whole list, exactly as a scan from
+// the top would find it, and a pass tests only a handful of entries.
 template <std::size_t N>
-struct LastByteIndex {
-  std::array<std::uint8_t, N> order{};
-  std::array<std::uint8_t, 257> start{};  // group of byte b: order[start[b], start[b + 1])
+struct SuffixIndex {
+  static constexpr std::size_t MaxGroups = 32;
+  static constexpr std::size_t MaxLists = 160;
+  static constexpr std::size_t MaxCandidates = 640;
+
+  std::array<std::uint8_t, 256> group_of{};                          // last byte -> group, 0 for none
+  std::array<std::array<std::uint8_t, 256>, MaxGroups> list_of{};    // group, second-to-last byte -> list
+  std::array<std::uint16_t, MaxLists + 1> list_start{};              // list l: candidates[start[l], start[l + 1])
+  std::array<Candidate, MaxCandidates> candidates{};
 };
 
 template <std::size_t N>
-consteval LastByteIndex<N> index_by_last_byte(const std::array<Suffix, N>& list) {
-  LastByteIndex<N> index;
+consteval SuffixIndex<N> index_suffixes(const std::array<Suffix, N>& list) {
+  SuffixIndex<N> index;
+  std::size_t groups = 1;  // group 0: no entry ends in the byte
+  std::size_t lists = 1;   // list 0: empty
   std::size_t filled = 0;
-  for (std::size_t byte = 0; byte < 256; ++byte) {
-    index.start[byte] = static_cast<std::uint8_t>(filled);
-    for (std::size_t i = 0; i < N; ++i) {
-      if (static_cast<unsigned char>(list[i].entry.back()) == byte) index.order[filled++] = static_cast<std::uint8_t>(i);
+  const auto byte_at = [](std::string_view entry, std::size_t from_end) {
+    return static_cast<unsigned char>(entry[entry.size() - 1 - from_end]);
+  };
+  // Appends the entries of `list` that a form ending in (second, last) can
+  // end with, in list order, as a new candidate list; returns its number.
+  const auto add_list = [&](unsigned char last, int second) {
+    if (lists == SuffixIndex<N>::MaxLists) throw "too many suffix lists";
+    index.list_start[lists] = static_cast<std::uint16_t>(filled);
+    for (const Suffix& suffix : list) {
+      if (byte_at(suffix.entry, 0) != last) continue;
+      if (suffix.entry.size() > 1 && byte_at(suffix.entry, 1) != second) continue;
+      if (suffix.entry.size() > 8) throw "a suffix longer than 8 bytes";
+      if (filled == SuffixIndex<N>::MaxCandidates) throw "too many suffix candidates";
+      index.candidates[filled++] = {load_bytes(suffix.entry.data(), suffix.entry.size()),
+                                    static_cast<std::uint8_t>(suffix.entry.size()), suffix.chars,
+                                    suffix.min_stem, suffix.guard};
+    }
+    index.list_start[lists + 1] = static_cast<std::uint16_t>(filled);
+    return static_cast<std::uint8_t>(lists++);
+  };
+  std::array<bool, 256> is_last{};
+  for (const Suffix& suffix : list) is_last[byte_at(suffix.entry, 0)] = true;
+  for (std::size_t last = 0; last < 256; ++last) {
+    if (!is_last[last]) continue;
+    if (groups == SuffixIndex<N>::MaxGroups) throw "too many suffix groups";
+    const std::size_t group = groups++;
+    index.group_of[last] = static_cast<std::uint8_t>(group);
+    const std::uint8_t one_byte_only = add_list(static_cast<unsigned char>(last), -1);
+    std::array<bool, 256> is_second{};
+    for (const Suffix& suffix : list) {
+      if (suffix.entry.size() > 1 && byte_at(suffix.entry, 0) == last) is_second[byte_at(suffix.entry, 1)] = true;
+    }
+    for (std::size_t second = 0; second < 256; ++second) {
+      index.list_of[group][second] =
+          is_second[second] ? add_list(static_cast<unsigned char>(last), static_cast<int>(second)) : one_byte_only;
     }
   }
-  index.start[256] = static_cast<std::uint8_t>(filled);
   return index;
 }
 
-constexpr auto AggressiveIndex = index_by_last_byte(data::AggressiveSuffixes);
-constexpr auto ConservativeIndex = index_by_last_byte(data::ConservativeSuffixes);
+constexpr auto AggressiveIndex = index_suffixes(data::AggressiveSuffixes);
+constexpr auto ConservativeIndex = index_suffixes(data::ConservativeSuffixes);
 
 bool guard_allows(SuffixGuard guard, std::string_view stem, std::size_t stem_chars) noexcept {
   switch (guard) {
@@ -56,19 +109,24 @@ bool guard_allows(SuffixGuard guard, std::string_view stem, std::size_t stem_cha
 }
 
 template <std::size_t N>
-std::string_view strip_with(std::string_view form, const std::array<Suffix, N>& list,
-                            const LastByteIndex<N>& index) noexcept {
+std::string_view strip_with(std::string_view form, const SuffixIndex<N>& index) noexcept {
   std::size_t chars = utf8::count_chars(form);
   // Every removal leaves at least two characters and a one-letter entry
   // needs three before it, so a form of three characters or fewer is final.
   while (chars > 3) {
-    const auto last = static_cast<unsigned char>(form.back());
+    const std::size_t size = form.size();
+    const std::size_t loaded = size < 8 ? size : 8;
+    const std::uint64_t tail = data::load_bytes(form.data() + size - loaded, loaded);  // the last bytes
+    // At least four characters, so at least two bytes.
+    const std::size_t group = index.group_of[static_cast<unsigned char>(form[size - 1])];
+    if (group == 0) break;
+    const std::size_t candidates = index.list_of[group][static_cast<unsigned char>(form[size - 2])];
     bool removed = false;
-    for (std::size_t i = index.start[last]; i < index.start[last + 1u]; ++i) {
-      const Suffix& suffix = list[index.order[i]];
-      if (!form.ends_with(suffix.entry)) continue;
+    for (std::size_t i = index.list_start[candidates]; i < index.list_start[candidates + 1]; ++i) {
+      const Candidate& suffix = index.candidates[i];
+      if (suffix.size > size || tail >> (8 * (loaded - suffix.size)) != suffix.bytes) continue;
       const std::size_t stem_chars = chars - suffix.chars;
-      const std::string_view stem = form.substr(0, form.size() - suffix.entry.size());
+      const std::string_view stem = form.substr(0, size - suffix.size);
       if (stem_chars < suffix.min_stem || !guard_allows(suffix.guard, stem, stem_chars)) continue;
       form = stem;
       chars = stem_chars;
@@ -83,8 +141,7 @@ std::string_view strip_with(std::string_view form, const std::array<Suffix, N>& 
 }  // namespace
 
 std::string_view strip_suffixes(std::string_view form, StemMode mode) noexcept {
-  return mode == StemMode::Conservative ? strip_with(form, data::ConservativeSuffixes, ConservativeIndex)
-                                        : strip_with(form, data::AggressiveSuffixes, AggressiveIndex);
+  return mode == StemMode::Conservative ? strip_with(form, ConservativeIndex) : strip_with(form, AggressiveIndex);
 }
 
 }  // namespace korvel

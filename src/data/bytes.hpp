@@ -1,0 +1,48 @@
+// Short byte strings as 64-bit numbers, for comparing and changing up to
+// eight bytes at once. The same functions run at compile time, byte by
+// byte, and at run time with plain loads and stores.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace korvel::data {
+
+// The bytes of `text[0, n)`, n <= 8, as a little-endian number.
+[[nodiscard]] constexpr std::uint64_t load_bytes(const char* text, std::size_t n) noexcept {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])); };
+  if (std::is_constant_evaluated() || std::endian::native != std::endian::little) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < n; ++i) value |= byte(i) << (8 * i);
+    return value;
+  }
+  if (n == 8) {
+    std::uint64_t value;
+    std::memcpy(&value, text, 8);
+    return value;
+  }
+  if (n >= 4) {  // two overlapping loads cover every byte exactly once in value
+    std::uint32_t low;
+    std::uint32_t high;
+    std::memcpy(&low, text, 4);
+    std::memcpy(&high, text + n - 4, 4);
+    return low | (static_cast<std::uint64_t>(high) << (8 * (n - 4)));
+  }
+  if (n == 0) return 0;
+  return byte(0) | (byte(n / 2) << (8 * (n / 2))) | (byte(n - 1) << (8 * (n - 1)));
+}
+
+// Writes the low `n` bytes (n <= 8) of `value` to `out`, the inverse of
+// load_bytes.
+inline void store_bytes(char* out, std::uint64_t value, std::size_t n) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &value, n);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>(value >> (8 * i));
+  }
+}
+
+}  // namespace korvel::data
