@@ -1,95 +1,105 @@
 #include "normalise/letter_rules.hpp"
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 
+#include "data/bytes.hpp"
 #include "data/letter_rule_exceptions.hpp"
+#include "pipeline/ascii.hpp"
 
 namespace korvel {
 namespace {
 
-constexpr std::string_view SmallDj = "\xC4\x91";  // đ
-constexpr std::string_view SmallCh = "\xC4\x8D";  // č
-constexpr std::string_view SmallSh = "\xC5\xA1";  // š
-constexpr std::string_view SmallZh = "\xC5\xBE";  // ž
+constexpr std::string_view SmallDj = "\xC4\x91";   // đ
+constexpr std::string_view DZh = "d\xC5\xBE";      // dž
+constexpr std::string_view SmallCh = "\xC4\x8D";   // č
+constexpr std::string_view SmallSh = "\xC5\xA1";   // š
+constexpr std::string_view SmallZh = "\xC5\xBE";   // ž
 
-bool is_plain_ascii(std::string_view word) noexcept {
-  for (const char byte : word) {
-    if (static_cast<unsigned char>(byte) >= 0x80) return false;
-  }
-  return true;
+bool may_start_rewrite(char byte) noexcept { return byte == 'c' || byte == 's' || byte == 'z' || byte == 'd'; }
+
+// The high bit of every lane holding a letter that may start a rewrite.
+std::uint64_t rule_letters(std::uint64_t word) noexcept {
+  return ascii::lanes_equal(word, 'c') | ascii::lanes_equal(word, 's') | ascii::lanes_equal(word, 'z') |
+         ascii::lanes_equal(word, 'd');
 }
 
-// The working word: every "dj" becomes đ, then every "dz" of that result
-// becomes dž, each scan left to right without overlaps. Returns whether it
-// differs from the word.
-bool build_working_word(std::string_view word, Form& working) {
-  Form joined;
-  joined.reserve(word.size());
-  bool changed = false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    if (word[i] == 'd' && i + 1 < word.size() && word[i + 1] == 'j') {
-      joined.append(SmallDj);
-      ++i;
-      changed = true;
-    } else {
-      joined.push_back(word[i]);
-    }
+// The rules are defined on a working word, made from the word by writing
+// every "dj" as đ and then every "dz" of that as dž, and they read each
+// letter's next character from the working word. Both replacements depend
+// only on a letter and the one after it, and neither can overlap itself
+// or the other, so the working word never needs to be built: at index i
+// of the word,
+//   - "dj" stands for đ and "dz" for dž;
+//   - a c, s or z is never part of a digraph, and its next character in the
+//     working word is the word's next letter, except that a d starting
+//     "dj" is đ there: no trigger, since đ is not ASCII;
+//   - the working word starts where the word does, and holds "ir" exactly
+//     where the word does.
+// So one pass over the word gives the rules' output directly. Returns what
+// replaces the letter at `i` (empty when it stays) and sets `consumed` to
+// the number of letters it stands for.
+std::string_view rewrite_at(std::string_view word, std::size_t i, std::size_t& consumed) noexcept {
+  const auto letter = [&](std::size_t at) { return at < word.size() ? word[at] : '\0'; };
+  const char next = letter(i + 1);
+  consumed = 1;
+  switch (word[i]) {
+    case 'd':
+      if (next != 'j' && next != 'z') return {};
+      consumed = 2;
+      return next == 'j' ? SmallDj : DZh;
+    case 'c':
+      return next == 'e' || next == 'i' || next == 'u' ? SmallCh : std::string_view{};
+    case 's':
+      if (next == 'k' || (i != 0 && next == 'i')) return SmallSh;
+      if (i == 0 && next == 'e' && word.find("ir") != std::string_view::npos) return SmallSh;
+      return {};
+    case 'z':
+      return next == 'b' || next == 'v' || (next == 'd' && letter(i + 2) != 'j') ? SmallZh : std::string_view{};
+    default:
+      return {};
   }
-  const std::string_view once = joined.view();
-  working.reserve(once.size());
-  for (std::size_t i = 0; i < once.size(); ++i) {
-    if (once[i] == 'd' && i + 1 < once.size() && once[i + 1] == 'z') {
-      working.push_back('d');
-      working.append(SmallZh);
-      ++i;
-      changed = true;
-    } else {
-      working.push_back(once[i]);
-    }
-  }
-  return changed;
 }
 
 }  // namespace
 
 std::optional<Form> apply_letter_rules(std::string_view word) {
-  if (!is_plain_ascii(word)) return std::nullopt;
+  // One scan, eight bytes at a time, checks that the word is plain ASCII
+  // and finds the first letter a rule rewrites, looking only at c, s, z and
+  // d; most words have none, and nothing is written for them.
+  std::size_t first = word.size();
+  std::size_t consumed = 1;
+  for (std::size_t at = 0; at < word.size(); at += 8) {
+    const std::size_t count = word.size() - at < 8 ? word.size() - at : 8;
+    const std::uint64_t bytes = data::load_bytes(word.data() + at, count);
+    if (ascii::non_ascii(bytes) != 0) return std::nullopt;
+    for (std::uint64_t letters = first == word.size() ? rule_letters(bytes) : 0; letters != 0; letters &= letters - 1) {
+      const std::size_t i = at + static_cast<std::size_t>(std::countr_zero(letters)) / 8;
+      if (!rewrite_at(word, i, consumed).empty()) {
+        first = i;
+        break;
+      }
+    }
+  }
   if (const auto* exception = data::LetterRuleExceptions.find(word)) {
     if (!exception->has_value()) return std::nullopt;
     return Form(**exception);
   }
+  if (first == word.size()) return std::nullopt;
 
-  Form working;
-  bool changed = build_working_word(word, working);
-  const std::string_view w = working.view();
-
-  // Every trigger is read from the working word, never from the output, so
-  // one rewrite can neither enable nor block another. The only non-ASCII
-  // characters of the working word are the đ and ž it wrote, and neither
-  // is a trigger, so comparing single bytes is enough.
-  const auto next_is = [&](std::size_t at, std::string_view letters) {
-    return at + 1 < w.size() && letters.find(w[at + 1]) != std::string_view::npos;
-  };
-  const bool has_ir = w.find("ir") != std::string_view::npos;
-
-  Form out;
-  out.reserve(w.size() + w.size() / 2);
-  for (std::size_t at = 0; at < w.size(); ++at) {
-    const char letter = w[at];
-    if (letter == 'c' && next_is(at, "eiu")) {
-      out.append(SmallCh);
-      changed = true;
-    } else if (letter == 's' && (next_is(at, "k") || (at != 0 && next_is(at, "i")) || (at == 0 && next_is(at, "e") && has_ir))) {
-      out.append(SmallSh);
-      changed = true;
-    } else if (letter == 'z' && next_is(at, "bdv")) {
-      out.append(SmallZh);
-      changed = true;
+  std::optional<Form> out(std::in_place);
+  out->reserve(word.size() + word.size() / 2 + 2);
+  out->append(word.substr(0, first));
+  for (std::size_t i = first; i < word.size(); i += consumed) {
+    const std::string_view rewrite = may_start_rewrite(word[i]) ? rewrite_at(word, i, consumed) : std::string_view{};
+    if (rewrite.empty()) {
+      consumed = 1;
+      out->push_back(word[i]);
     } else {
-      out.push_back(letter);
+      out->append(rewrite);
     }
   }
-  if (!changed) return std::nullopt;
   return out;
 }
 

@@ -3,6 +3,8 @@
 #include <cstddef>
 
 #include "data/unicode_case.hpp"
+#include "data/bytes.hpp"
+#include "pipeline/ascii.hpp"
 #include "pipeline/utf8.hpp"
 
 namespace korvel {
@@ -50,12 +52,9 @@ bool is_final_sigma(std::string_view word, std::size_t begin, std::size_t end) n
   return true;
 }
 
-}  // namespace
-
-Form lower_case(std::string_view text) {
-  Form out;
-  out.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
+// The general path, for text beyond ASCII: character by character.
+void append_lowered(Form& out, std::string_view text, std::size_t at) {
+  while (at < text.size()) {
     const auto byte = static_cast<unsigned char>(text[at]);
     if (byte < 0x80) {
       out.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte));
@@ -72,15 +71,55 @@ Form lower_case(std::string_view text) {
     const std::size_t count = uc::to_lower(cp, lowered);
     for (std::size_t i = 0; i < count; ++i) utf8::append(out, lowered[i]);
   }
+}
+
+// Lowers the ASCII text at the start of `text` into `out`, eight bytes at a
+// time, and stops at the first eight-byte stretch that is not all ASCII.
+// Returns where it stopped and whether it met a lower-case letter.
+struct AsciiRun {
+  std::size_t end;
+  bool saw_lowercase;
+};
+
+AsciiRun lower_ascii_prefix(std::string_view text, Form& out) {
+  AsciiRun run{0, false};
+  while (run.end < text.size()) {
+    const std::size_t count = text.size() - run.end < 8 ? text.size() - run.end : 8;
+    const std::uint64_t word = data::load_bytes(text.data() + run.end, count);
+    if (ascii::non_ascii(word) != 0) break;
+    run.saw_lowercase = run.saw_lowercase || ascii::in_range(word, 'a', 'z') != 0;
+    out.append_word(ascii::to_lower(word), count);
+    run.end += count;
+  }
+  return run;
+}
+
+}  // namespace
+
+Form lower_case(std::string_view text) {
+  Form out;
+  out.reserve(text.size());
+  const AsciiRun run = lower_ascii_prefix(text, out);
+  append_lowered(out, text, run.end);
   return out;
 }
 
 Form fold_case(std::string_view word) {
   // A word of one byte is lowered whatever it holds ("A" becomes "a"); a
   // longer word only when some character of it is lower-case, so acronyms
-  // and words in capitals keep their case.
-  if (word.size() <= 1 || has_lowercase(word)) return lower_case(word);
-  return Form(word);
+  // and words in capitals keep their case. Every path returns `out`, so it
+  // is built in place and never moved.
+  Form out;
+  out.reserve(word.size());
+  const AsciiRun run = lower_ascii_prefix(word, out);
+  bool lower = run.saw_lowercase || word.size() <= 1;
+  if (run.end < word.size()) {
+    // Beyond ASCII: a lower-case letter may still come in the rest.
+    lower = lower || has_lowercase(word.substr(run.end));
+    if (lower) append_lowered(out, word, run.end);
+  }
+  if (!lower) out.assign(word);
+  return out;
 }
 
 }  // namespace korvel

@@ -7,17 +7,20 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <utility>
+
+#include "data/bytes.hpp"
 
 namespace korvel {
 
 class Form {
  public:
-  // Room for a 64-byte word even after lower-casing grows it by half
-  // (the largest growth any character's lower-case mapping causes).
-  static constexpr std::size_t InlineCapacity = 104;
+  // Room for any word of up to 64 bytes at every stage: lower-casing grows
+  // a word by at most half, the letter rules by at most two thirds.
+  static constexpr std::size_t InlineCapacity = 112;
 
   Form() noexcept = default;
   explicit Form(std::string_view text) { append(text); }
@@ -60,6 +63,12 @@ class Form {
     if (capacity > capacity_) grow(capacity);
   }
 
+  // Replaces the text by `text`.
+  void assign(std::string_view text) {
+    size_ = 0;
+    append(text);
+  }
+
   void push_back(char byte) {
     if (size_ == capacity_) grow(size_ + 1);
     data_[size_++] = byte;
@@ -69,6 +78,24 @@ class Form {
     if (text.size() > capacity_ - size_) grow(size_ + text.size());
     if (!text.empty()) std::memcpy(data_ + size_, text.data(), text.size());
     size_ += text.size();
+  }
+
+  // Appends the low `count` bytes (at most 8) of `bytes`, held little-end
+  // first. All eight are stored, which is one move instead of a call, and
+  // the form is then cut to its new length.
+  void append_word(std::uint64_t bytes, std::size_t count) {
+    if (capacity_ - size_ < 8) grow(size_ + 8);
+    data::store_bytes(data_ + size_, bytes, 8);
+    size_ += count;
+  }
+
+  // Lengthens the form by `count` bytes and returns where they start, for
+  // the caller to fill in.
+  [[nodiscard]] char* extend(std::size_t count) {
+    if (count > capacity_ - size_) grow(size_ + count);
+    char* start = data_ + size_;
+    size_ += count;
+    return start;
   }
 
   // Cuts the form to its first `size` bytes.
@@ -108,8 +135,10 @@ class Form {
       capacity_ = other.capacity_;
       other.data_ = other.inline_;
       other.capacity_ = InlineCapacity;
-    } else if (other.size_ != 0) {
-      std::memcpy(inline_, other.inline_, other.size_);
+    } else {
+      // The whole buffer, a fixed number of bytes: a few vector moves with
+      // no branch on the length, unlike a call to memcpy of `size_` bytes.
+      std::memcpy(inline_, other.inline_, InlineCapacity);
     }
     size_ = std::exchange(other.size_, 0);
   }

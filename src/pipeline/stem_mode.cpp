@@ -1,5 +1,7 @@
 #include "pipeline/stem_mode.hpp"
 
+#include <cstddef>
+
 #include "pipeline/fold_case.hpp"
 #include "pipeline/utf8.hpp"
 
@@ -11,6 +13,18 @@ StemMode mode_from_text(std::string_view text) {
   // characters than "conservative" cannot become it: it is not lowered at
   // all, which keeps a huge mode text from costing a copy.
   if (utf8::has_at_least_chars(text, conservative.size() + 1)) return StemMode::Aggressive;
+  // For ASCII text the full mapping is the ASCII one, so the common case
+  // needs no copy.
+  bool ascii = true;
+  for (const char byte : text) ascii = ascii && static_cast<unsigned char>(byte) < 0x80;
+  if (ascii) {
+    if (text.size() != conservative.size()) return StemMode::Aggressive;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+      if (c != conservative[i]) return StemMode::Aggressive;
+    }
+    return StemMode::Conservative;
+  }
   return lower_case(text) == conservative ? StemMode::Conservative : StemMode::Aggressive;
 }
 

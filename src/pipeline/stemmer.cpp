@@ -21,7 +21,11 @@ Form Stemmer::stem(std::string_view word) const {
   strip_punctuation(current);
 
   // An irregular form is the answer itself: no affix stage runs on it.
-  if (const auto irregular = irregular_forms_.lookup(current.view())) return Form(*irregular);
+  // (Both paths return `current`, so the result is built in place.)
+  if (const auto irregular = irregular_forms_.lookup(current.view())) {
+    current.assign(*irregular);
+    return current;
+  }
 
   // The affix stages only shorten the form, so they work on views of it
   // and the result is moved into place once, at the end.

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
+#include "data/bytes.hpp"
 #include "pipeline/form.hpp"
 
 namespace korvel::utf8 {
@@ -16,11 +18,19 @@ namespace korvel::utf8 {
   return (byte & 0xC0) == 0x80;
 }
 
-// The number of characters (Unicode scalar values) in valid UTF-8 text.
+// The number of characters (Unicode scalar values) in valid UTF-8 text:
+// its bytes less its continuation bytes (10xxxxxx), counted eight at a time.
 [[nodiscard]] constexpr std::size_t count_chars(std::string_view text) noexcept {
-  std::size_t count = 0;
-  for (const char byte : text) count += !is_continuation(static_cast<unsigned char>(byte));
-  return count;
+  std::size_t continuations = 0;
+  for (std::size_t at = 0; at < text.size(); at += 8) {
+    const std::size_t count = text.size() - at < 8 ? text.size() - at : 8;
+    const std::uint64_t word = data::load_bytes(text.data() + at, count);
+    // One bit per continuation byte, at bit 7 of its lane; summing the lanes
+    // with a multiply avoids a library call where the CPU has no popcount.
+    const std::uint64_t marks = (word & ~(word << 1) & 0x8080808080808080ULL) >> 7;
+    continuations += static_cast<std::size_t>((marks * 0x0101010101010101ULL) >> 56);
+  }
+  return text.size() - continuations;
 }
 
 // True when `text` holds at least `wanted` characters; stops counting as

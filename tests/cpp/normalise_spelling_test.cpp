@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "corpus.hpp"
+#include "data/letter_rule_exceptions.hpp"
 #include "normalise/letter_rules.hpp"
 
 namespace korvel {
@@ -96,6 +101,93 @@ TEST(LetterRules, LongWordsAreHandledWhole) {
   for (int i = 0; i < 100000; ++i) expected += "d\xC5\xBE\xC4\x8D" "ise";  // dž č i s e
   // "s" before "e" stays (it is not the first letter); every "ci" gives "či".
   EXPECT_EQ(result->view(), expected);
+}
+
+}  // namespace
+}  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// The letter rules exactly as they are defined: build the working word
+// ("dj" → đ, then "dz" → dž), then rewrite c, s and z reading each next
+// character from the working word. The one-pass implementation must agree
+// with this on every word.
+std::optional<std::string> literal_letter_rules(std::string_view word) {
+  for (const char c : word) {
+    if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+  }
+  if (const auto* exception = data::LetterRuleExceptions.find(word)) {
+    if (!*exception) return std::nullopt;
+    return std::string(**exception);
+  }
+  const auto replace = [](std::string_view text, std::string_view pair, std::string_view by) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text.substr(i, 2) == pair) {
+        out += by;
+        ++i;
+      } else {
+        out += text[i];
+      }
+    }
+    return out;
+  };
+  const std::string working = replace(replace(word, "dj", "đ"), "dz", "dž");
+  bool changed = working != word;
+  // Characters of the working word, as UTF-8 strings.
+  std::vector<std::string> chars;
+  for (std::size_t i = 0; i < working.size(); ++i) {
+    const std::size_t length = static_cast<unsigned char>(working[i]) >= 0x80 ? 2 : 1;
+    chars.push_back(working.substr(i, length));
+    i += length - 1;
+  }
+  const bool has_ir = working.find("ir") != std::string::npos;
+  std::string out;
+  for (std::size_t p = 0; p < chars.size(); ++p) {
+    const std::string next = p + 1 < chars.size() ? chars[p + 1] : "";
+    const std::string& c = chars[p];
+    std::string rewritten = c;
+    if (c == "c" && (next == "e" || next == "i" || next == "u")) rewritten = "č";
+    if (c == "s" && (next == "k" || (p != 0 && next == "i") || (p == 0 && next == "e" && has_ir))) rewritten = "š";
+    if (c == "z" && (next == "b" || next == "d" || next == "v")) rewritten = "ž";
+    changed |= rewritten != c;
+    out += rewritten;
+  }
+  if (!changed) return std::nullopt;
+  return out;
+}
+
+void expect_same_as_literal_rules(const std::vector<std::string>& words) {
+  std::size_t mismatches = 0;
+  for (const std::string& word : words) {
+    const auto fast = apply_letter_rules(word);
+    const auto literal = literal_letter_rules(word);
+    const bool same = fast.has_value() == literal.has_value() && (!fast || fast->view() == *literal);
+    if (!same && ++mismatches <= 10) ADD_FAILURE() << word;
+  }
+  EXPECT_EQ(mismatches, 0u);
+}
+
+TEST(LetterRules, AgreeWithTheLiteralRulesOnRandomWords) {
+  const std::string letters = "cszdjeiukbvrairDCSZ";
+  std::mt19937 random(7);
+  std::vector<std::string> words;
+  for (int n = 0; n < 300000; ++n) {
+    std::string word;
+    const int length = static_cast<int>(random() % 9);
+    for (int i = 0; i < length; ++i) word += letters[random() % letters.size()];
+    words.push_back(word);
+  }
+  expect_same_as_literal_rules(words);
+}
+
+TEST(LetterRules, AgreeWithTheLiteralRulesOnTheCorpus) {
+  auto words = testing_support::read_corpus("hr-wordforms.txt");
+  const auto tokens = testing_support::read_corpus("hr-text-tokens.txt");
+  if (words.empty() && tokens.empty()) GTEST_SKIP() << "the shared corpus is not available";
+  words.insert(words.end(), tokens.begin(), tokens.end());
+  expect_same_as_literal_rules(words);
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+// Eight bytes at a time: tests and case changes on text held in a 64-bit
+// word, one byte per lane. in_range and to_lower are only valid when every
+// lane is below 0x80, where no addition can carry into the next lane.
+#pragma once
+
+#include <cstdint>
+
+namespace korvel::ascii {
+
+inline constexpr std::uint64_t Lanes = 0x0101010101010101ULL;
+inline constexpr std::uint64_t HighBits = 0x8080808080808080ULL;
+
+// The high bit of every lane holding a byte of 0x80 or more.
+[[nodiscard]] constexpr std::uint64_t non_ascii(std::uint64_t word) noexcept { return word & HighBits; }
+
+// The high bit of every lane whose byte lies in [low, high].
+[[nodiscard]] constexpr std::uint64_t in_range(std::uint64_t word, unsigned char low, unsigned char high) noexcept {
+  const std::uint64_t at_least_low = word + Lanes * (0x80u - low);
+  const std::uint64_t above_high = word + Lanes * (0x80u - high - 1u);
+  return at_least_low & ~above_high & HighBits;
+}
+
+// The same for lanes of any value: lanes of 0x80 or more never count.
+[[nodiscard]] constexpr std::uint64_t in_range_of_any(std::uint64_t word, unsigned char low, unsigned char high) noexcept {
+  return in_range(word & ~HighBits, low, high) & ~word;
+}
+
+// The high bit of every lane equal to `byte`, exactly: no borrow or carry
+// crosses lanes, whatever their values.
+[[nodiscard]] constexpr std::uint64_t lanes_equal(std::uint64_t word, unsigned char byte) noexcept {
+  const std::uint64_t x = word ^ (Lanes * byte);  // zero where equal
+  const std::uint64_t low7 = ~HighBits;
+  return ~(((x & low7) + low7) | x | low7);
+}
+
+// Every A–Z lane turned into a–z.
+[[nodiscard]] constexpr std::uint64_t to_lower(std::uint64_t word) noexcept {
+  return word | (in_range(word, 'A', 'Z') >> 2);
+}
+
+}  // namespace korvel::ascii
