@@ -7,7 +7,8 @@ For each token file (by default the committed sample, bench/data/) it times
 `list(map(f, tokens))` in this one process, after a warm-up, and reports the
 median of --repeat runs in nanoseconds per token for:
 
-- korvel.stem, Aggressive (the default) and Conservative (mode by keyword);
+- korvel.stem, Aggressive (the default) and Conservative, with the mode by
+  keyword (through functools.partial) and by position;
 - str.lower, a floor for any per-token function;
 - korvel_floor.echo, korvel's own argument binding and text conversion
   around no stemming at all: the cost of the boundary (built by
@@ -23,6 +24,7 @@ from __future__ import annotations
 import argparse
 import functools
 import importlib
+import itertools
 import statistics
 import sys
 import time
@@ -39,12 +41,19 @@ def read_tokens(path: Path) -> list[str]:
     return path.read_text(encoding="utf-8").split("\n")[:-1]
 
 
+def positional(function, mode, tokens):
+    return list(map(function, tokens, itertools.repeat(mode, len(tokens))))
+
+
 def ns_per_token(function, tokens: list[str], repeat: int) -> float:
-    list(map(function, tokens))  # warm-up: caches, branch predictors, UTF-8 forms
+    # A positional-mode candidate takes the token list whole.
+    run = function.func is positional if isinstance(function, functools.partial) else False
+    call = (lambda: function(tokens)) if run else (lambda: list(map(function, tokens)))
+    call()  # warm-up: caches, branch predictors, UTF-8 forms
     runs = []
     for _ in range(repeat):
         start = time.perf_counter_ns()
-        list(map(function, tokens))
+        call()
         runs.append((time.perf_counter_ns() - start) / len(tokens))
     return statistics.median(runs)
 
@@ -62,11 +71,14 @@ def load_floor(folder: Path):
 def candidates(floor_dir: Path):
     yield "korvel.stem (aggressive)", korvel.stem
     yield "korvel.stem (conservative)", functools.partial(korvel.stem, mode="conservative")
+    # The same mode by position: what the keyword costs through partial.
+    yield "korvel.stem (conservative, positional)", functools.partial(positional, korvel.stem, "conservative")
     yield "str.lower", str.lower
     floor = load_floor(floor_dir)
     if floor is not None:
         yield "boundary floor", floor.echo
         yield "boundary floor (mode=)", functools.partial(floor.echo, mode="conservative")
+        yield "boundary floor (positional)", functools.partial(positional, floor.echo, "conservative")
     else:
         print(f"note: korvel_floor is not built in {floor_dir}; run bench/run.sh", file=sys.stderr)
     try:
@@ -89,13 +101,14 @@ def report(path: Path, repeat: int, floor_dir: Path) -> None:
     floors = {
         "korvel.stem (aggressive)": figures.get("boundary floor"),
         "korvel.stem (conservative)": figures.get("boundary floor (mode=)"),
+        "korvel.stem (conservative, positional)": figures.get("boundary floor (positional)"),
     }
     print(f"\n{path.name}: {len(tokens):,} tokens, median of {repeat} runs")
-    print(f"| {'function':<28} | {'ns/token':>8} | {'× str.lower':>11} | {'× floor':>7} | {'× PyStemmer':>11} |")
-    print(f"|{'-' * 30}|{'-' * 10}:|{'-' * 12}:|{'-' * 8}:|{'-' * 12}:|")
+    print(f"| {'function':<40} | {'ns/token':>8} | {'× str.lower':>11} | {'× floor':>7} | {'× PyStemmer':>11} |")
+    print(f"|{'-' * 42}|{'-' * 9}:|{'-' * 12}:|{'-' * 8}:|{'-' * 12}:|")
     for name, value in figures.items():
         print(
-            f"| {name:<28} | {value:8.1f} | {ratio(value, lower):>11} | {ratio(value, floors.get(name)):>7} "
+            f"| {name:<40} | {value:8.1f} | {ratio(value, lower):>11} | {ratio(value, floors.get(name)):>7} "
             f"| {ratio(value, peer):>11} |"
         )
 
