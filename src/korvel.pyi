@@ -1,0 +1,3 @@
+__all__ = ["stem"]
+
+def stem(word: str, mode: str = "aggressive") -> str: ...

@@ -1,0 +1,100 @@
+"""What a new user installs: type information, metadata, and the wheel and
+the sdist, each installed into a fresh virtual environment."""
+
+import importlib.metadata
+import subprocess
+import sys
+import tarfile
+import textwrap
+import venv
+from pathlib import Path
+
+import pytest
+
+from conftest import REPO
+
+STEM_CHECK = "import korvel; assert korvel.stem('Najljepsih,') == 'ljepš'; print(korvel.__file__)"
+
+
+def run(*command, cwd=None):
+    return subprocess.run([str(part) for part in command], capture_output=True, text=True, cwd=cwd)
+
+
+def mypy(tmp_path, source):
+    checked = tmp_path / "use_korvel.py"
+    checked.write_text(textwrap.dedent(source), encoding="utf-8")
+    return run(sys.executable, "-m", "mypy", "--strict", "--no-incremental", checked, cwd=tmp_path)
+
+
+def test_mypy_accepts_correct_calls(tmp_path):
+    result = mypy(
+        tmp_path,
+        """
+        import korvel
+        from korvel import stem
+
+        first: str = stem("kuca")
+        second: str = korvel.stem("kuca", mode="conservative")
+        names: list[str] = korvel.__all__
+        """,
+    )
+    assert result.returncode == 0, result.stdout + result.stderr
+
+
+def test_mypy_reports_a_word_that_is_not_a_str(tmp_path):
+    result = mypy(tmp_path, "import korvel\nkorvel.stem(5)\n")
+    assert result.returncode == 1
+    assert 'Argument 1 to "stem" has incompatible type "int"; expected "str"' in result.stdout
+
+
+def test_metadata_is_complete():
+    metadata = importlib.metadata.metadata("korvel")
+    assert metadata["Name"] == "korvel"
+    assert metadata["Version"] == importlib.metadata.version("korvel")
+    assert metadata["Summary"]
+    assert metadata["License-Expression"] == "MIT"
+    assert metadata["Requires-Python"]
+    assert "# korvel" in metadata["Description"]
+    classifiers = metadata.get_all("Classifier")
+    assert "Programming Language :: Python :: 3.11" in classifiers
+    assert "Programming Language :: C++" in classifiers
+    assert metadata.get_all("Project-URL") is None
+    assert not hasattr(__import__("korvel"), "__version__")
+
+
+@pytest.fixture(scope="module")
+def distributions(tmp_path_factory):
+    out = tmp_path_factory.mktemp("dist")
+    result = run(sys.executable, "-m", "build", "--outdir", out, REPO)
+    assert result.returncode == 0, result.stdout[-3000:] + result.stderr[-3000:]
+    (wheel,) = out.glob("*.whl")
+    (sdist,) = out.glob("*.tar.gz")
+    return wheel, sdist
+
+
+def test_the_sdist_holds_what_a_build_from_scratch_needs(distributions):
+    _, sdist = distributions
+    with tarfile.open(sdist) as archive:
+        names = {Path(name).relative_to(Path(name).parts[0]).as_posix() for name in archive.getnames()}
+    for needed in ("pyproject.toml", "CMakeLists.txt", "src/lib.cpp", "src/exports.map", "src/korvel.pyi",
+                   "src/data/unicode_case_data.hpp", "tools/generate_unicode_case.py", "LICENSE",
+                   "LICENSE-UNICODE", "README.md", "CHANGELOG.md"):
+        assert needed in names, needed
+
+
+@pytest.mark.parametrize("which", ["wheel", "sdist"])
+def test_installs_into_a_fresh_environment_and_stems(distributions, tmp_path, which):
+    wheel, sdist = distributions
+    environment = tmp_path / "env"
+    venv.create(environment, with_pip=True)
+    python = environment / "bin" / "python"
+    # The sdist is built where it is unpacked, with no ../shared beside it.
+    install = run(python, "-m", "pip", "install", "-q", wheel if which == "wheel" else sdist, cwd=tmp_path)
+    assert install.returncode == 0, install.stdout[-3000:] + install.stderr[-3000:]
+    check = run(python, "-c", STEM_CHECK, cwd=tmp_path)
+    assert check.returncode == 0, check.stderr
+    assert str(environment) in check.stdout
+    installed = run(python, "-c", "import importlib.metadata as m; print(m.version('korvel'))", cwd=tmp_path)
+    assert installed.stdout.strip() == importlib.metadata.version("korvel")
+    stubs = list((environment / "lib").glob("python3.11/site-packages/korvel-stubs/__init__.pyi"))
+    assert stubs and list((environment / "lib").glob("python3.11/site-packages/korvel.pyi"))
