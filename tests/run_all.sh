@@ -5,8 +5,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-BUILD_DIR=${KORVEL_TEST_BUILD_DIR:-build/tests}
-
 # System packages: GoogleTest and the JSON reader used by the Unicode test.
 missing=()
 for package in libgtest-dev nlohmann-json3-dev; do
@@ -20,13 +18,12 @@ fi
 python3 -m pip install -q -r tests/requirements.txt
 
 echo "== C++ unit tests"
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKORVEL_TESTS=ON -DKORVEL_PYTHON_MODULE=OFF -DKORVEL_WERROR=ON
-cmake --build "$BUILD_DIR" --parallel
-ctest --test-dir "$BUILD_DIR" --output-on-failure --progress
+cmake --preset tests >/dev/null
+cmake --build --preset tests --parallel
+ctest --preset tests --progress
 
 echo "== installing korvel"
 python3 -m pip install -q --force-reinstall --no-deps . -Ccmake.define.KORVEL_WERROR=ON
 
 echo "== Python tests"
-KORVEL_PROBE_DIR="$PWD/$BUILD_DIR/tests" python3 -m pytest -q tests/python "$@"
+KORVEL_PROBE_DIR="$PWD/build/tests/tests" python3 -m pytest -q tests/python "$@"

@@ -9,6 +9,15 @@ REPO = Path(__file__).resolve().parents[2]
 SHARED = REPO.parent / "shared"
 
 
+SANITIZED = bool(os.environ.get("KORVEL_SANITIZED"))
+
+
+def pytest_report_header(config):
+    import korvel
+
+    return f"korvel from {korvel.__file__}" + (" (sanitizer build)" if SANITIZED else "")
+
+
 @pytest.fixture(scope="session")
 def probe():
     """The test-only extension built with the C++ tests (see tests/run_all.sh)."""

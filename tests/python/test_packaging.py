@@ -13,6 +13,8 @@ import pytest
 
 from conftest import REPO
 
+pytestmark = pytest.mark.packaging
+
 STEM_CHECK = "import korvel; assert korvel.stem('Najljepsih,') == 'ljepš'; print(korvel.__file__)"
 
 

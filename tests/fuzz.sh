@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Fuzzes korvel for a bounded time, with the sanitizers on:
+#   1. the libFuzzer target over the C++ pipeline (tests/fuzz/stem_fuzzer.cpp,
+#      clang, AddressSanitizer + UndefinedBehaviorSanitizer);
+#   2. the atheris harness over korvel.stem (tests/fuzz/stem_call_fuzzer.py),
+#      against the extension built by the same preset (clang, ASan, UBSan,
+#      coverage for the fuzzer), with atheris's ASan runtime preloaded.
+# Both are seeded from ../shared/corpus when it is there, and from the
+# regression inputs in tests/fuzz/regressions. A finding is written to
+# build/fuzz/findings/ and fails the run; add it to tests/fuzz/regressions/
+# once fixed, and the unit tests replay it from then on.
+#
+#     bash tests/fuzz.sh [SECONDS_EACH]     (default 60)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+
+missing=()
+for package in clang libclang-rt-14-dev libgtest-dev nlohmann-json3-dev; do
+  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  apt-get update -q
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+fi
+python3 -m pip install -q atheris
+
+findings="$PWD/build/fuzz/findings"
+seeds="$PWD/build/fuzz/seeds"
+rm -rf "$findings" "$seeds" build/fuzz/corpus build/fuzz/corpus-python
+mkdir -p "$findings" "$seeds" build/fuzz/corpus build/fuzz/corpus-python
+cp tests/fuzz/regressions/* "$seeds"/
+if [ -d ../shared/corpus ]; then
+  # Every 50th token of running text and every 200th word form, one a file.
+  python3 - "$seeds" <<'PY'
+import sys
+from pathlib import Path
+out = Path(sys.argv[1])
+for name, every in (("hr-text-tokens.txt", 50), ("hr-wordforms.txt", 200)):
+    lines = (Path("../shared/corpus") / name).read_bytes().split(b"\n")
+    for i, line in enumerate(lines[::every]):
+        (out / f"{name}-{i}").write_bytes(line)
+PY
+fi
+echo "== seeds: $(ls "$seeds" | wc -l) inputs"
+
+echo "== libFuzzer: the C++ pipeline, ${seconds}s"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --parallel >/dev/null
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  build/fuzz/korvel_stem_fuzzer -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+  -max_len=4096 -dict=tests/fuzz/stem.dict -artifact_prefix="$findings/" -print_final_stats=1 \
+  build/fuzz/corpus "$seeds" 2>&1 | tail -n 12
+
+echo "== atheris: korvel.stem from Python, ${seconds}s"
+# atheris's own ASan runtime carries libFuzzer's coverage hooks; another
+# ASan runtime would shadow them and leave the fuzzer blind.
+LD_PRELOAD="$(python3 -c 'import atheris; print(atheris.path())')/asan_with_fuzzer.so" \
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+PYTHONMALLOC=malloc PYTHONPATH="$PWD/build/fuzz" \
+  python3 tests/fuzz/stem_call_fuzzer.py -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+  -artifact_prefix="$findings/" -print_final_stats=1 build/fuzz/corpus-python "$seeds" 2>&1 | tail -n 12
+
+if [ -n "$(ls -A "$findings")" ]; then
+  echo "findings in $findings:" >&2
+  ls "$findings" >&2
+  exit 1
+fi

@@ -1,0 +1,240 @@
+"""korvel in long runs over unclean text: nothing leaks, threads agree, huge
+words are handled in proportion to their size, and the import stays safe."""
+
+import gc
+import os
+import random
+import subprocess
+import sys
+import textwrap
+import threading
+
+import pytest
+
+import korvel
+from conftest import SANITIZED, SHARED
+
+# Growth of resident memory allowed over a long run: a leak of even a few
+# bytes a call would show as megabytes here.
+FLAT_BOUND_BYTES = 2 * 1024 * 1024
+
+needs_plain_allocator = pytest.mark.skipif(
+    SANITIZED, reason="a sanitizer's quarantine makes resident memory grow by design"
+)
+
+
+def resident_bytes():
+    with open("/proc/self/statm") as statm:
+        return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+
+def mixed_words(count=20000):
+    corpus = SHARED / "corpus" / "hr-text-tokens.txt"
+    if corpus.is_file():
+        words = corpus.read_text(encoding="utf-8").split("\n")[:count]
+    else:
+        words = []
+    generator = random.Random(8)
+    alphabet = "abcčćdđefghijklmnoprsštuvzžABCČĆŠŽ,.?!-'ΣΑİ\u212a𝄞"
+    while len(words) < count:
+        words.append("".join(generator.choice(alphabet) for _ in range(generator.randrange(0, 14))))
+    return words
+
+
+class Text(str):
+    pass
+
+
+@needs_plain_allocator
+def test_a_million_calls_keep_memory_flat():
+    words = mixed_words()
+    for word in words:  # warm-up: UTF-8 forms cached in the str objects
+        korvel.stem(word)
+        korvel.stem(word, "conservative")
+    before = resident_bytes()
+    for _ in range(25):
+        for word in words:
+            korvel.stem(word)
+            korvel.stem(word, mode="conservative")
+    # 25 rounds of 20,000 words, two calls each: a million calls.
+    assert resident_bytes() - before < FLAT_BOUND_BYTES
+
+
+def fresh(text):
+    """A str object of its own, not shared with the rest of the process."""
+    return "".join(list(text))
+
+
+# Objects of the test's own, so that their reference counts move only if
+# korvel keeps or drops a reference it should not.
+WORD, OTHER, BIG, RAW, SURROGATE = fresh("kuca"), fresh("ljudi"), 10**30, bytes([1, 2, 3]), fresh("ab\ud800")
+ERROR_CALLS = [
+    ((), {}),
+    ((WORD, OTHER, OTHER), {}),
+    ((WORD,), {"foo": BIG}),
+    ((WORD,), {"word": OTHER}),
+    ((WORD, OTHER), {"mode": OTHER}),
+    ((BIG,), {}),
+    ((None,), {}),
+    ((RAW,), {}),
+    ((WORD, None), {}),
+    ((WORD, BIG), {}),
+    ((), {"mode": OTHER}),
+    ((SURROGATE,), {}),
+    ((WORD, SURROGATE), {}),
+    ((Text("\ud800"),), {}),
+]
+COUNTED = [WORD, OTHER, BIG, RAW, SURROGATE, ERROR_CALLS[-1][0][0]]
+
+
+def test_every_error_path_leaks_nothing():
+    argument_objects = COUNTED
+    types = [TypeError, UnicodeEncodeError, Text]
+
+    def run_all(times):
+        for args, kwargs in ERROR_CALLS:
+            for _ in range(times):
+                try:
+                    korvel.stem(*args, **kwargs)
+                except (TypeError, UnicodeEncodeError):
+                    pass
+                else:
+                    raise AssertionError(f"stem{args, kwargs} did not fail")
+
+    run_all(100)
+    gc.collect()
+    object_counts = [sys.getrefcount(value) for value in argument_objects]
+    type_counts = [sys.getrefcount(kind) for kind in types]
+    before = resident_bytes()
+    run_all(20000)
+    gc.collect()
+    assert [sys.getrefcount(value) for value in argument_objects] == object_counts
+    assert [sys.getrefcount(kind) for kind in types] == type_counts
+    if not SANITIZED:
+        assert resident_bytes() - before < FLAT_BOUND_BYTES
+
+
+def test_successful_calls_keep_reference_counts():
+    word = Text("Najljepsih,")
+    mode = Text("Conservative")
+    gc.collect()
+    counts = (sys.getrefcount(word), sys.getrefcount(mode), sys.getrefcount(Text), sys.getrefcount(str))
+    for _ in range(20000):
+        result = korvel.stem(word, mode=mode)
+        assert type(result) is str
+        result = korvel.stem(word=word)
+    del result
+    gc.collect()
+    assert (sys.getrefcount(word), sys.getrefcount(mode), sys.getrefcount(Text), sys.getrefcount(str)) == counts
+
+
+def test_many_threads_agree_with_one():
+    words = mixed_words(5000)
+    expected = {mode: [korvel.stem(word, mode) for word in words] for mode in ("aggressive", "conservative")}
+    failures = []
+
+    def work(offset):
+        for mode in ("conservative", "aggressive"):
+            for n in range(len(words)):
+                i = (n + offset) % len(words)
+                if korvel.stem(words[i], mode) != expected[mode][i]:
+                    failures.append((mode, words[i]))
+
+    threads = [threading.Thread(target=work, args=(t * 613,)) for t in range(16)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert failures == []
+
+
+def test_empty_and_punctuation_only_words():
+    for mode in ("aggressive", "conservative"):
+        assert korvel.stem("", mode) == ""
+        assert korvel.stem("?!.,:;" * 1000, mode) == ""
+
+
+# Each huge word is stemmed in a fresh interpreter, which reports the stem
+# and how far its peak memory rose during the call.
+HUGE = textwrap.dedent(
+    """
+    import json, resource, sys
+    import korvel
+    unit, count, tail, mode = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+    word = unit * count + tail
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    stem = korvel.stem(word, mode)
+    after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    print(json.dumps({"head": stem[:6], "tail": stem[-12:], "length": len(stem),
+                      "grown": (after - before) * 1024, "size": len(word.encode())}))
+    """
+)
+
+
+@needs_plain_allocator
+@pytest.mark.parametrize(
+    "unit, count, tail, mode, stem_end, stem_length",
+    [
+        # Long words that end like short ones lose what the short ones lose.
+        ("x", 20_000_000, "gradovi", "aggressive", "xxxgrad", 20_000_004),
+        ("x", 20_000_000, "moramo", "conservative", "xxmoram", 20_000_005),
+        ("ž", 10_000_000, "kuća", "aggressive", "žžžkuć", 10_000_003),
+        ("𝄞", 5_000_000, "ovi", "aggressive", "𝄞𝄞𝄞", 5_000_000),
+        # The letter rules rewrite every letter: z before d, and each dz.
+        ("zdz", 7_000_000, "", "aggressive", "ždžždž", 21_000_000),
+    ],
+)
+def test_huge_words_are_stemmed_in_proportion_to_their_size(unit, count, tail, mode, stem_end, stem_length):
+    import json
+
+    result = subprocess.run(
+        [sys.executable, "-c", HUGE, unit, str(count), tail, mode], capture_output=True, text=True, check=True
+    )
+    report = json.loads(result.stdout)
+    assert report["tail"].endswith(stem_end)
+    assert report["length"] == stem_length
+    # The word in UTF-8, the pipeline's forms and the result str: a handful
+    # of copies, never more than the word's size times a small constant.
+    assert report["grown"] < 8 * report["size"]
+
+
+def run_python(code):
+    return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True)
+
+
+def test_a_sub_interpreter_cannot_import_it_again():
+    result = run_python(
+        """
+        import _xxsubinterpreters as interpreters
+        import korvel
+        interpreter = interpreters.create()
+        try:
+            interpreters.run_string(interpreter, "import korvel")
+        except interpreters.RunFailedError as error:
+            print("refused:", error)
+        interpreters.destroy(interpreter)
+        print(korvel.stem("kuca"))
+        """
+    )
+    assert result.returncode == 0, result.stderr
+    refusal = result.stdout.splitlines()[0]
+    assert refusal.startswith("refused: ") and "ImportError" in refusal
+    assert refusal.endswith("korvel may be initialised only once per interpreter process")
+    assert result.stdout.splitlines()[-1] == "kuć"
+
+
+def test_after_a_sub_interpreter_imported_it_the_main_one_cannot():
+    result = run_python(
+        """
+        import _xxsubinterpreters as interpreters
+        interpreter = interpreters.create()
+        interpreters.run_string(interpreter, "import korvel; assert korvel.stem('kuca') == 'kuć'")
+        interpreters.destroy(interpreter)
+        try:
+            import korvel
+        except ImportError as error:
+            print("refused:", error)
+        """
+    )
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == "refused: korvel may be initialised only once per interpreter process"

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Runs korvel's tests under the sanitizers:
+#   1. the C++ unit tests built with AddressSanitizer, UndefinedBehaviorSanitizer
+#      and leak detection (CMake preset asan);
+#   2. the whole Python test suite (but the packaging tests, which build
+#      ordinary wheels) against the extension of that same build, with the
+#      ASan runtime preloaded into the interpreter;
+#   3. the C++ unit tests built with ThreadSanitizer (preset tsan).
+# Any report stops the run with a failure. Installs what it needs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+missing=()
+for package in libgtest-dev nlohmann-json3-dev; do
+  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  apt-get update -q
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+fi
+python3 -m pip install -q -r tests/requirements.txt
+
+echo "== ASan + UBSan: C++ unit tests"
+cmake --preset asan >/dev/null
+cmake --build --preset asan --parallel
+ctest --preset asan --progress
+
+echo "== ASan + UBSan: Python tests against the sanitized extension"
+# The interpreter is not built with ASan, so its runtime is preloaded, and
+# the C++ runtime with it (ASan must find __cxa_throw when it starts, and a
+# C program does not load libstdc++ itself); the interpreter's own
+# allocator is bypassed so that ASan sees every block,
+# and leak detection is left to the C++ tests (CPython keeps much alive at
+# exit on purpose).
+LD_PRELOAD="$(gcc -print-file-name=libasan.so) $(gcc -print-file-name=libstdc++.so.6)" \
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+PYTHONMALLOC=malloc \
+PYTHONPATH="$PWD/build/asan" \
+KORVEL_SANITIZED=1 \
+KORVEL_PROBE_DIR="$PWD/build/asan/tests" \
+  python3 -m pytest -q -p no:cacheprovider -m "not packaging" tests/python
+
+echo "== TSan: C++ unit tests"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan --parallel
+ctest --preset tsan --progress
