@@ -11,19 +11,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-missing=()
-for package in libbenchmark-dev libstemmer-dev; do
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  apt-get update -q
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
-fi
+bash tools/install_debian_packages.sh libbenchmark-dev libstemmer-dev
 python3 -m pip install -q PyStemmer
 python3 -c 'import korvel' 2>/dev/null || python3 -m pip install -q .
 
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVEL_BENCH=ON -DKORVEL_PYTHON_MODULE=OFF >/dev/null
-cmake --build build/bench --parallel >/dev/null
+cmake --preset bench >/dev/null
+cmake --build --preset bench --parallel >/dev/null
 
 files=("$@")
 [ ${#files[@]} -gt 0 ] || files=(bench/data/hr-sample-tokens.txt)

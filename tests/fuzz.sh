@@ -15,14 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 
-missing=()
-for package in clang libclang-rt-14-dev libgtest-dev nlohmann-json3-dev; do
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  apt-get update -q
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
-fi
+bash tools/install_debian_packages.sh clang libclang-rt-14-dev
 python3 -m pip install -q atheris
 
 findings="$PWD/build/fuzz/findings"

@@ -6,15 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # System packages: GoogleTest and the JSON reader used by the Unicode test.
-missing=()
-for package in libgtest-dev nlohmann-json3-dev; do
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "== installing ${missing[*]}"
-  apt-get update -q
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
-fi
+bash tools/install_debian_packages.sh libgtest-dev nlohmann-json3-dev
 python3 -m pip install -q -r tests/requirements.txt
 
 echo "== C++ unit tests"

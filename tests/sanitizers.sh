@@ -10,14 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-missing=()
-for package in libgtest-dev nlohmann-json3-dev; do
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  apt-get update -q
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
-fi
+bash tools/install_debian_packages.sh libgtest-dev nlohmann-json3-dev
 python3 -m pip install -q -r tests/requirements.txt
 
 echo "== ASan + UBSan: C++ unit tests"

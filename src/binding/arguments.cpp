@@ -90,7 +90,9 @@ bool bind_arguments(const Parameters& parameters, PyObject* const* args, Py_ssiz
     }
     const Py_ssize_t index = find_parameter(parameters, name);
     if (index < 0) {
-      PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'", parameters.function,
+      // The name as str() gives it, which for a str subclass may differ from
+      // its text.
+      PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%S'", parameters.function,
                    name);
       return false;
     }

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "data/unicode_case.hpp"
 #include "data/bytes.hpp"
+#include "data/unicode_case.hpp"
 #include "pipeline/ascii.hpp"
 #include "pipeline/utf8.hpp"
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "data/suffixes.hpp"
 #include "data/bytes.hpp"
+#include "data/suffixes.hpp"
 #include "pipeline/utf8.hpp"
 
 namespace korvel {
@@ -33,7 +33,6 @@ struct Candidate {
 // list keeps the list's order, so the first entry in it that passes every
 // test is the first such entry of the whole list, exactly as a scan from
 // the top would find it, and a pass tests only a handful of entries.
-template <std::size_t N>
 struct SuffixIndex {
   static constexpr std::size_t MaxGroups = 32;
   static constexpr std::size_t MaxLists = 160;
@@ -46,8 +45,8 @@ struct SuffixIndex {
 };
 
 template <std::size_t N>
-consteval SuffixIndex<N> index_suffixes(const std::array<Suffix, N>& list) {
-  SuffixIndex<N> index;
+consteval SuffixIndex index_suffixes(const std::array<Suffix, N>& list) {
+  SuffixIndex index;
   std::size_t groups = 1;  // group 0: no entry ends in the byte
   std::size_t lists = 1;   // list 0: empty
   std::size_t filled = 0;
@@ -57,13 +56,13 @@ consteval SuffixIndex<N> index_suffixes(const std::array<Suffix, N>& list) {
   // Appends the entries of `list` that a form ending in (second, last) can
   // end with, in list order, as a new candidate list; returns its number.
   const auto add_list = [&](unsigned char last, int second) {
-    if (lists == SuffixIndex<N>::MaxLists) throw "too many suffix lists";
+    if (lists == SuffixIndex::MaxLists) throw "too many suffix lists";
     index.list_start[lists] = static_cast<std::uint16_t>(filled);
     for (const Suffix& suffix : list) {
       if (byte_at(suffix.entry, 0) != last) continue;
       if (suffix.entry.size() > 1 && byte_at(suffix.entry, 1) != second) continue;
       if (suffix.entry.size() > 8) throw "a suffix longer than 8 bytes";
-      if (filled == SuffixIndex<N>::MaxCandidates) throw "too many suffix candidates";
+      if (filled == SuffixIndex::MaxCandidates) throw "too many suffix candidates";
       index.candidates[filled++] = {load_bytes(suffix.entry.data(), suffix.entry.size()),
                                     static_cast<std::uint8_t>(suffix.entry.size()), suffix.chars,
                                     suffix.min_stem, suffix.guard};
@@ -75,7 +74,7 @@ consteval SuffixIndex<N> index_suffixes(const std::array<Suffix, N>& list) {
   for (const Suffix& suffix : list) is_last[byte_at(suffix.entry, 0)] = true;
   for (std::size_t last = 0; last < 256; ++last) {
     if (!is_last[last]) continue;
-    if (groups == SuffixIndex<N>::MaxGroups) throw "too many suffix groups";
+    if (groups == SuffixIndex::MaxGroups) throw "too many suffix groups";
     const std::size_t group = groups++;
     index.group_of[last] = static_cast<std::uint8_t>(group);
     const std::uint8_t one_byte_only = add_list(static_cast<unsigned char>(last), -1);
@@ -108,15 +107,14 @@ bool guard_allows(SuffixGuard guard, std::string_view stem, std::size_t stem_cha
   return true;
 }
 
-template <std::size_t N>
-std::string_view strip_with(std::string_view form, const SuffixIndex<N>& index) noexcept {
+std::string_view strip_with(std::string_view form, const SuffixIndex& index) noexcept {
   std::size_t chars = utf8::count_chars(form);
   // Every removal leaves at least two characters and a one-letter entry
   // needs three before it, so a form of three characters or fewer is final.
   while (chars > 3) {
     const std::size_t size = form.size();
     const std::size_t loaded = size < 8 ? size : 8;
-    const std::uint64_t tail = data::load_bytes(form.data() + size - loaded, loaded);  // the last bytes
+    const std::uint64_t tail = load_bytes(form.data() + size - loaded, loaded);  // the last bytes
     // At least four characters, so at least two bytes.
     const std::size_t group = index.group_of[static_cast<unsigned char>(form[size - 1])];
     if (group == 0) break;

@@ -35,6 +35,11 @@ class Text(str):
     pass
 
 
+class Shown(str):
+    def __str__(self):
+        return "shown"
+
+
 def conversion(type_name, parameter):
     return f"argument '{parameter}': '{type_name}' object cannot be converted to 'str'"
 
@@ -119,6 +124,13 @@ def test_str_subclasses_are_read_as_their_text():
 def test_nul_and_empty_words_reach_the_stemmer_whole():
     assert stem("") == ""
     assert stem("a\x00b") == "a\x00b"
+
+
+def test_keyword_names_that_are_str_subclasses():
+    assert stem("ljudi", **{Text("mode"): "conservative"}) == "čovjek"
+    with pytest.raises(TypeError) as caught:
+        stem("a", **{Shown("foo"): 1})
+    assert str(caught.value) == "stem() got an unexpected keyword argument 'shown'"
 
 
 def test_keyword_name_that_is_not_a_str(probe):
