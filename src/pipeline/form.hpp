@@ -89,15 +89,6 @@ class Form {
     size_ += count;
   }
 
-  // Lengthens the form by `count` bytes and returns where they start, for
-  // the caller to fill in.
-  [[nodiscard]] char* extend(std::size_t count) {
-    if (count > capacity_ - size_) grow(size_ + count);
-    char* start = data_ + size_;
-    size_ += count;
-    return start;
-  }
-
   // Cuts the form to its first `size` bytes.
   void truncate(std::size_t size) noexcept {
     if (size < size_) size_ = size;
