@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Formats the C++ (clang-format, .clang-format) and the Python (ruff, its
+# settings in pyproject.toml) of the tree. With --check it changes nothing
+# and fails on any file off the style or any lint finding.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+RUFF_VERSION=0.17.7
+
+bash tools/install_debian_packages.sh clang-format
+if [ "$(python3 -m ruff --version 2>/dev/null)" != "ruff $RUFF_VERSION" ]; then
+  python3 -m pip install -q "ruff==$RUFF_VERSION"
+fi
+
+# The generated Unicode tables keep the layout their generator gives them.
+mapfile -t cpp_files < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.hpp' ':!:src/data/unicode_case_data.hpp')
+
+if [ "${1:-}" = "--check" ]; then
+  clang-format --dry-run --Werror "${cpp_files[@]}"
+  python3 -m ruff check --no-fix .
+  python3 -m ruff format --check .
+  echo "style: ${#cpp_files[@]} C++ files and the Python files follow the house style"
+else
+  clang-format -i "${cpp_files[@]}"
+  python3 -m ruff check --fix .
+  python3 -m ruff format .
+fi
