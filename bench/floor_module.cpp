@@ -25,8 +25,8 @@ PyMethodDef FloorMethods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyModuleDef FloorModule = {PyModuleDef_HEAD_INIT, "korvel_floor", nullptr, 0, FloorMethods,
-                           nullptr, nullptr, nullptr, nullptr};
+PyModuleDef FloorModule = {
+    PyModuleDef_HEAD_INIT, "korvel_floor", nullptr, 0, FloorMethods, nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace
 

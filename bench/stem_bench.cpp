@@ -31,10 +31,10 @@ std::vector<std::string> tokens;
 
 // What each stage is given for every token, computed once.
 struct StageInputs {
-  std::vector<std::string> folded;       // input of normalise_spelling
-  std::vector<std::string> normalised;   // input of strip_punctuation
-  std::vector<std::string> filtered;     // input of the irregular-forms lookup
-  std::vector<std::string> unprefixed;   // input of strip_suffixes (lookup misses only)
+  std::vector<std::string> folded;      // input of normalise_spelling
+  std::vector<std::string> normalised;  // input of strip_punctuation
+  std::vector<std::string> filtered;    // input of the irregular-forms lookup
+  std::vector<std::string> unprefixed;  // input of strip_suffixes (lookup misses only)
 };
 
 StageInputs inputs;
@@ -58,9 +58,8 @@ void over(benchmark::State& state, const std::vector<std::string>& words, Each&&
     for (const std::string& word : words) each(word);
   }
   // Seconds per word: shown with an SI prefix, so "52.1n" is 52.1 ns.
-  state.counters["per_word"] = benchmark::Counter(static_cast<double>(words.size()),
-                                                  benchmark::Counter::kIsIterationInvariantRate |
-                                                      benchmark::Counter::kInvert);
+  state.counters["per_word"] = benchmark::Counter(
+      static_cast<double>(words.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void Stemmer_stem(benchmark::State& state, StemMode mode) {

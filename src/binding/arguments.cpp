@@ -16,13 +16,11 @@ constexpr const char* UnknownTypeName = "<failed to extract type name>";
 void raise_conversion_error(PyObject* object) noexcept {
   Owned qualname{PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(object)), "__qualname__")};
   if (qualname && PyUnicode_Check(qualname.get())) {
-    PyErr_Format(PyExc_TypeError, "'%U' object cannot be converted to '%s'", qualname.get(),
-                 ExpectedTypeName);
+    PyErr_Format(PyExc_TypeError, "'%U' object cannot be converted to '%s'", qualname.get(), ExpectedTypeName);
     return;
   }
   PyErr_Clear();
-  PyErr_Format(PyExc_TypeError, "'%s' object cannot be converted to '%s'", UnknownTypeName,
-               ExpectedTypeName);
+  PyErr_Format(PyExc_TypeError, "'%s' object cannot be converted to '%s'", UnknownTypeName, ExpectedTypeName);
 }
 
 // A pending TypeError (exactly that type) becomes "argument '<parameter>':
@@ -69,8 +67,8 @@ Py_ssize_t find_parameter(const Parameters& parameters, PyObject* name) noexcept
 
 }  // namespace
 
-bool bind_arguments(const Parameters& parameters, PyObject* const* args, Py_ssize_t nargs,
-                    PyObject* kwnames, std::span<PyObject*> slots) noexcept {
+bool bind_arguments(const Parameters& parameters, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                    std::span<PyObject*> slots) noexcept {
   const auto max_positional = static_cast<Py_ssize_t>(parameters.names.size());
   if (nargs > max_positional) {
     PyErr_Format(PyExc_TypeError, "%s() takes from %zu to %zd positional arguments but %zd were given",
@@ -92,8 +90,7 @@ bool bind_arguments(const Parameters& parameters, PyObject* const* args, Py_ssiz
     if (index < 0) {
       // The name as str() gives it, which for a str subclass may differ from
       // its text.
-      PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%S'", parameters.function,
-                   name);
+      PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%S'", parameters.function, name);
       return false;
     }
     if (slots[static_cast<std::size_t>(index)] != nullptr) {
@@ -106,8 +103,8 @@ bool bind_arguments(const Parameters& parameters, PyObject* const* args, Py_ssiz
 
   for (std::size_t i = 0; i < parameters.required; ++i) {
     if (slots[i] == nullptr) {
-      PyErr_Format(PyExc_TypeError, "%s() missing 1 required positional argument: '%s'",
-                   parameters.function, parameters.names[i]);
+      PyErr_Format(PyExc_TypeError, "%s() missing 1 required positional argument: '%s'", parameters.function,
+                   parameters.names[i]);
       return false;
     }
   }

@@ -24,9 +24,8 @@ struct Parameters {
 // false with a TypeError set, the first failure in this order: too many
 // positional arguments, a keyword name that is not a str, an unknown
 // keyword, a parameter given twice, a required parameter missing.
-[[nodiscard]] bool bind_arguments(const Parameters& parameters, PyObject* const* args,
-                                  Py_ssize_t nargs, PyObject* kwnames,
-                                  std::span<PyObject*> slots) noexcept;
+[[nodiscard]] bool bind_arguments(const Parameters& parameters, PyObject* const* args, Py_ssize_t nargs,
+                                  PyObject* kwnames, std::span<PyObject*> slots) noexcept;
 
 // Reads the UTF-8 text of a str argument (a str subclass included) in
 // place: the bytes belong to the str object and nothing is copied. On

@@ -14,11 +14,11 @@ PyObject* internal_fault_type = nullptr;
 
 PyObject* get_internal_fault_type() noexcept {
   if (internal_fault_type == nullptr) {
-    internal_fault_type = PyErr_NewExceptionWithDoc(
-        "korvel.InternalFault",
-        "A fault inside the korvel extension itself. It derives from BaseException, "
-        "like SystemExit, so that handlers for Exception do not hide it.",
-        PyExc_BaseException, nullptr);
+    internal_fault_type =
+        PyErr_NewExceptionWithDoc("korvel.InternalFault",
+                                  "A fault inside the korvel extension itself. It derives from BaseException, "
+                                  "like SystemExit, so that handlers for Exception do not hide it.",
+                                  PyExc_BaseException, nullptr);
   }
   return internal_fault_type;
 }

@@ -71,8 +71,8 @@ class WordTableView {
  public:
   using Entry = TableEntry<Value>;
 
-  constexpr WordTableView(std::span<const Entry> entries, std::span<const TableSlot> slots,
-                          std::size_t min_key, std::size_t max_key) noexcept
+  constexpr WordTableView(std::span<const Entry> entries, std::span<const TableSlot> slots, std::size_t min_key,
+                          std::size_t max_key) noexcept
       : entries_(entries), slots_(slots), min_key_(min_key), max_key_(max_key) {}
 
   // The value stored under exactly `key` (whole, byte for byte), or null.

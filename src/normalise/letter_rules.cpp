@@ -11,11 +11,11 @@
 namespace korvel {
 namespace {
 
-constexpr std::string_view SmallDj = "\xC4\x91";   // đ
-constexpr std::string_view DZh = "d\xC5\xBE";      // dž
-constexpr std::string_view SmallCh = "\xC4\x8D";   // č
-constexpr std::string_view SmallSh = "\xC5\xA1";   // š
-constexpr std::string_view SmallZh = "\xC5\xBE";   // ž
+constexpr std::string_view SmallDj = "\xC4\x91";  // đ
+constexpr std::string_view DZh = "d\xC5\xBE";     // dž
+constexpr std::string_view SmallCh = "\xC4\x8D";  // č
+constexpr std::string_view SmallSh = "\xC5\xA1";  // š
+constexpr std::string_view SmallZh = "\xC5\xBE";  // ž
 
 bool may_start_rewrite(char byte) noexcept { return byte == 'c' || byte == 's' || byte == 'z' || byte == 'd'; }
 

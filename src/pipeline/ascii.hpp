@@ -21,7 +21,8 @@ inline constexpr std::uint64_t HighBits = 0x8080808080808080ULL;
 }
 
 // The same for lanes of any value: lanes of 0x80 or more never count.
-[[nodiscard]] constexpr std::uint64_t in_range_of_any(std::uint64_t word, unsigned char low, unsigned char high) noexcept {
+[[nodiscard]] constexpr std::uint64_t in_range_of_any(std::uint64_t word, unsigned char low,
+                                                      unsigned char high) noexcept {
   return in_range(word & ~HighBits, low, high) & ~word;
 }
 

@@ -53,9 +53,7 @@ class Form {
   [[nodiscard]] std::string_view view() const noexcept { return {data_, size_}; }
   [[nodiscard]] bool on_heap() const noexcept { return data_ != inline_; }
 
-  friend bool operator==(const Form& form, std::string_view text) noexcept {
-    return form.view() == text;
-  }
+  friend bool operator==(const Form& form, std::string_view text) noexcept { return form.view() == text; }
 
   // Makes room for at least `capacity` bytes; throws std::bad_alloc when
   // memory runs out.

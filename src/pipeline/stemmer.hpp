@@ -11,8 +11,7 @@ namespace korvel {
 
 class Stemmer {
  public:
-  explicit Stemmer(StemMode mode) noexcept
-      : irregular_forms_(IrregularForms::for_mode(mode)), mode_(mode) {}
+  explicit Stemmer(StemMode mode) noexcept : irregular_forms_(IrregularForms::for_mode(mode)), mode_(mode) {}
 
   // Stems one word of valid UTF-8 (the empty word included). Never changes
   // the Stemmer, so one Stemmer may stem any number of words; throws only

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "data/prefixes.hpp"
 #include "data/bytes.hpp"
+#include "data/prefixes.hpp"
 #include "data/word_table.hpp"
 #include "pipeline/utf8.hpp"
 

@@ -38,9 +38,9 @@ struct SuffixIndex {
   static constexpr std::size_t MaxLists = 160;
   static constexpr std::size_t MaxCandidates = 640;
 
-  std::array<std::uint8_t, 256> group_of{};                          // last byte -> group, 0 for none
-  std::array<std::array<std::uint8_t, 256>, MaxGroups> list_of{};    // group, second-to-last byte -> list
-  std::array<std::uint16_t, MaxLists + 1> list_start{};              // list l: candidates[start[l], start[l + 1])
+  std::array<std::uint8_t, 256> group_of{};                        // last byte -> group, 0 for none
+  std::array<std::array<std::uint8_t, 256>, MaxGroups> list_of{};  // group, second-to-last byte -> list
+  std::array<std::uint16_t, MaxLists + 1> list_start{};            // list l: candidates[start[l], start[l + 1])
   std::array<Candidate, MaxCandidates> candidates{};
 };
 
@@ -64,8 +64,8 @@ consteval SuffixIndex index_suffixes(const std::array<Suffix, N>& list) {
       if (suffix.entry.size() > 8) throw "a suffix longer than 8 bytes";
       if (filled == SuffixIndex::MaxCandidates) throw "too many suffix candidates";
       index.candidates[filled++] = {load_bytes(suffix.entry.data(), suffix.entry.size()),
-                                    static_cast<std::uint8_t>(suffix.entry.size()), suffix.chars,
-                                    suffix.min_stem, suffix.guard};
+                                    static_cast<std::uint8_t>(suffix.entry.size()), suffix.chars, suffix.min_stem,
+                                    suffix.guard};
     }
     index.list_start[lists + 1] = static_cast<std::uint16_t>(filled);
     return static_cast<std::uint8_t>(lists++);

@@ -14,9 +14,7 @@
 
 namespace korvel::utf8 {
 
-[[nodiscard]] constexpr bool is_continuation(unsigned char byte) noexcept {
-  return (byte & 0xC0) == 0x80;
-}
+[[nodiscard]] constexpr bool is_continuation(unsigned char byte) noexcept { return (byte & 0xC0) == 0x80; }
 
 // The number of characters (Unicode scalar values) in valid UTF-8 text:
 // its bytes less its continuation bytes (10xxxxxx), counted eight at a time.
@@ -128,7 +126,7 @@ inline void append(Form& out, char32_t cp) {
     const std::size_t start = at;
     const char32_t cp = decode(text, at);
     if (lead < 0x80) continue;
-    if (at - start == 1) return false;  // malformed sequence
+    if (at - start == 1) return false;                   // malformed sequence
     if (at - start != encoded_length(cp)) return false;  // overlong
     if (cp >= 0xD800 && cp <= 0xDFFF) return false;
     if (cp > 0x10FFFF) return false;

@@ -54,11 +54,20 @@ std::string repeat(std::string_view unit, std::size_t times) {
 
 TEST(Allocations, NoneForWordsOfUpTo64Bytes) {
   std::vector<std::string> words = {
-      "", "Najljepsih,", "kuca", "isao", "ljudi", "NAJVIŠE", "İstanbul", "ΛόγοΣ",
+      "",
+      "Najljepsih,",
+      "kuca",
+      "isao",
+      "ljudi",
+      "NAJVIŠE",
+      "İstanbul",
+      "ΛόγοΣ",
       std::string(64, 'a'),
       repeat("zdz", 21),  // the letter rules grow it the most: 63 bytes to 105
       repeat("Ⱥ", 32),    // lower-casing grows it by half: 64 bytes to 96
-      repeat("İ", 32), repeat("ž", 32), repeat("?", 64),
+      repeat("İ", 32),
+      repeat("ž", 32),
+      repeat("?", 64),
   };
   for (const char* file : {"hr-text-tokens.txt", "hr-wordforms.txt"}) {
     for (std::string& word : testing_support::read_corpus(file)) words.push_back(std::move(word));

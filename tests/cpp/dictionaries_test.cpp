@@ -90,21 +90,35 @@ void expect_sorted_groups(const std::vector<std::string>& keys, const std::map<c
 TEST(DiacriticDictionary, ListsAreInKeyOrderAndGroupSizes) {
   std::vector<std::string> restored;
   for (const std::string_view spelling : data::RestoredSpellings) restored.push_back(plain(spelling));
-  expect_sorted_groups(restored, {{'b', 2},  {'c', 36}, {'d', 19}, {'g', 4},  {'i', 5},  {'j', 5},
-                                  {'k', 15}, {'l', 5},  {'m', 9},  {'n', 24}, {'o', 10}, {'p', 36},
-                                  {'r', 10}, {'s', 36}, {'t', 15}, {'u', 6},  {'v', 11}, {'z', 40}});
+  expect_sorted_groups(restored, {{'b', 2},
+                                  {'c', 36},
+                                  {'d', 19},
+                                  {'g', 4},
+                                  {'i', 5},
+                                  {'j', 5},
+                                  {'k', 15},
+                                  {'l', 5},
+                                  {'m', 9},
+                                  {'n', 24},
+                                  {'o', 10},
+                                  {'p', 36},
+                                  {'r', 10},
+                                  {'s', 36},
+                                  {'t', 15},
+                                  {'u', 6},
+                                  {'v', 11},
+                                  {'z', 40}});
   std::vector<std::string> unchanged(std::begin(data::UnchangedWords), std::end(data::UnchangedWords));
-  expect_sorted_groups(unchanged, {{'a', 4},  {'b', 19}, {'c', 15}, {'d', 30}, {'f', 6},  {'g', 25},
-                                   {'h', 6},  {'i', 31}, {'j', 30}, {'k', 35}, {'l', 13}, {'m', 52},
-                                   {'n', 76}, {'o', 43}, {'p', 82}, {'r', 19}, {'s', 67}, {'t', 39},
-                                   {'u', 19}, {'v', 22}, {'z', 27}});
+  expect_sorted_groups(unchanged, {{'a', 4},  {'b', 19}, {'c', 15}, {'d', 30}, {'f', 6},  {'g', 25}, {'h', 6},
+                                   {'i', 31}, {'j', 30}, {'k', 35}, {'l', 13}, {'m', 52}, {'n', 76}, {'o', 43},
+                                   {'p', 82}, {'r', 19}, {'s', 67}, {'t', 39}, {'u', 19}, {'v', 22}, {'z', 27}});
 }
 
 TEST(DiacriticDictionary, LooksUpWholeFormsOnly) {
   const std::vector<std::pair<std::string_view, std::string_view>> cases = {
-      {"isao", "išao"},   {"nece", "neće"},   {"takoder", "također"}, {"dz", "dž"},      {"kui", "kuš"},
-      {"gdje", "gdje"},   {"zbog", "zbog"},   {"cesta", "cesta"},     {"lepa", "lepa"},  {"lepi", "lepi"},
-      {"lik", "lik"},     {"kus", "(none)"},  {"Isao", "(none)"},     {"isa", "(none)"}, {"isao,", "(none)"},
+      {"isao", "išao"},   {"nece", "neće"},    {"takoder", "također"}, {"dz", "dž"},      {"kui", "kuš"},
+      {"gdje", "gdje"},   {"zbog", "zbog"},    {"cesta", "cesta"},     {"lepa", "lepa"},  {"lepi", "lepi"},
+      {"lik", "lik"},     {"kus", "(none)"},   {"Isao", "(none)"},     {"isa", "(none)"}, {"isao,", "(none)"},
       {"išao", "(none)"}, {"isaoo", "(none)"}, {"", "(none)"}};
   for (const auto& [form, value] : cases) EXPECT_EQ(lookup(DiacriticDictionary, form), value) << form;
 }
@@ -140,11 +154,10 @@ TEST(DialectDictionary, HasItsShape) {
 
 TEST(DialectDictionary, LooksUpWholeFormsOnly) {
   const std::vector<std::pair<std::string_view, std::string_view>> cases = {
-      {"covek", "čovjek"},     {"devojka", "djevojka"}, {"divojka", "djevojka"}, {"lep", "lijep"},
-      {"lip", "lijep"},        {"ljep", "lijep"},       {"dete", "dijete"},      {"dite", "dijete"},
-      {"mleko", "mlijeko"},    {"mliko", "mlijeko"},    {"reč", "riječ"},        {"živeti", "živjeti"},
-      {"lepa", "lijepa"},      {"sin", "sin"},          {"isto", "isto"},        {"već", "već"},
-      {"rec", "(none)"},       {"ziveti", "(none)"},    {"Covek", "(none)"},     {"cvij", "(none)"},
+      {"covek", "čovjek"}, {"devojka", "djevojka"}, {"divojka", "djevojka"}, {"lep", "lijep"},     {"lip", "lijep"},
+      {"ljep", "lijep"},   {"dete", "dijete"},      {"dite", "dijete"},      {"mleko", "mlijeko"}, {"mliko", "mlijeko"},
+      {"reč", "riječ"},    {"živeti", "živjeti"},   {"lepa", "lijepa"},      {"sin", "sin"},       {"isto", "isto"},
+      {"već", "već"},      {"rec", "(none)"},       {"ziveti", "(none)"},    {"Covek", "(none)"},  {"cvij", "(none)"},
       {"", "(none)"}};
   for (const auto& [form, value] : cases) EXPECT_EQ(lookup(DialectDictionary, form), value) << form;
 }

@@ -26,35 +26,34 @@ TEST_P(FoldCases, FoldsAsTheRulesSay) {
   EXPECT_EQ(fold_case(GetParam().word).view(), GetParam().folded) << GetParam().word;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OneByteAndNoLowercase, FoldCases,
-    testing::Values(Case{"", ""}, Case{"A", "a"},  // one byte: always lowered
-                    Case{"Č", "Č"},                // two bytes, no lower-case character
-                    Case{"EU", "EU"}, Case{"3D", "3D"}, Case{"2024", "2024"}, Case{"BRAĆA", "BRAĆA"},
-                    Case{"NAJVIŠE", "NAJVIŠE"}, Case{"İ", "İ"}, Case{"\u212A", "\u212A"},
-                    Case{"\U00010D50", "\U00010D50"}, Case{"ǅA", "ǅA"}));  // titlecase is not lowercase
+INSTANTIATE_TEST_SUITE_P(OneByteAndNoLowercase, FoldCases,
+                         testing::Values(Case{"", ""}, Case{"A", "a"},  // one byte: always lowered
+                                         Case{"Č", "Č"},                // two bytes, no lower-case character
+                                         Case{"EU", "EU"}, Case{"3D", "3D"}, Case{"2024", "2024"},
+                                         Case{"BRAĆA", "BRAĆA"}, Case{"NAJVIŠE", "NAJVIŠE"}, Case{"İ", "İ"},
+                                         Case{"\u212A", "\u212A"}, Case{"\U00010D50", "\U00010D50"},
+                                         Case{"ǅA", "ǅA"}));  // titlecase is not lowercase
 
 INSTANTIATE_TEST_SUITE_P(
     OneLowercaseLowersAll, FoldCases,
     testing::Values(Case{"Škola", "škola"}, Case{"DžEP", "džep"}, Case{"Isao.", "isao."}, Case{"Velika", "velika"},
                     Case{"İstanbul", "i\u0307stanbul"},  // the one mapping to two characters
                     Case{"\u212Aelvin", "kelvin"},       // three bytes become one
-                    Case{"Ⱥa", "ⱥa"},                     // two bytes become three
+                    Case{"Ⱥa", "ⱥa"},                    // two bytes become three
                     Case{"ǅa", "ǆa"}, Case{"Aª", "aª"}, Case{"Xⅰ", "xⅰ"}, Case{"Bⓐ", "bⓐ"}, Case{"Dʰ", "dʰ"},
                     // Data new in Unicode 16.0: Garay, Cyrillic tje, Latin rams horn and lambda with stroke.
                     Case{"\U00010D50\U00010D70", "\U00010D70\U00010D70"}, Case{"\u1C89a", "\u1C8Aa"},
                     Case{"\uA7CBa", "\u0264a"}, Case{"\uA7DCa", "\u019Ba"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    FinalSigma, FoldCases,
-    testing::Values(Case{"ΛόγοΣ", "λόγος"}, Case{"ΑΣα", "ασα"},  // a cased letter follows
-                    Case{"αΣ'", "ας'"},                          // an apostrophe is case-ignorable
-                    Case{"αΣ'α", "ασ'α"}, Case{"α'Σ", "α'ς"}, Case{"'Σa", "'σa"},
-                    Case{"αΣ\u0301", "ας\u0301"},  // a combining mark after the sigma
-                    Case{"Σa", "σa"},              // nothing cased before it
-                    // Characters both case-ignorable and cased are passed over.
-                    Case{"αΣ\u0345", "ας\u0345"}, Case{"αΣʰ", "αςʰ"}, Case{"\u0345Σ", "\u0345σ"},
-                    Case{"ʰΣ", "ʰσ"}, Case{"ΣΣa", "σσa"}, Case{"aΣΣ", "aσς"}));
+INSTANTIATE_TEST_SUITE_P(FinalSigma, FoldCases,
+                         testing::Values(Case{"ΛόγοΣ", "λόγος"}, Case{"ΑΣα", "ασα"},  // a cased letter follows
+                                         Case{"αΣ'", "ας'"},                          // an apostrophe is case-ignorable
+                                         Case{"αΣ'α", "ασ'α"}, Case{"α'Σ", "α'ς"}, Case{"'Σa", "'σa"},
+                                         Case{"αΣ\u0301", "ας\u0301"},  // a combining mark after the sigma
+                                         Case{"Σa", "σa"},              // nothing cased before it
+                                         // Characters both case-ignorable and cased are passed over.
+                                         Case{"αΣ\u0345", "ας\u0345"}, Case{"αΣʰ", "αςʰ"}, Case{"\u0345Σ", "\u0345σ"},
+                                         Case{"ʰΣ", "ʰσ"}, Case{"ΣΣa", "σσa"}, Case{"aΣΣ", "aσς"}));
 
 TEST(LowerCase, LowersUnconditionally) {
   EXPECT_EQ(lower_case("EU").view(), "eu");

@@ -4,9 +4,9 @@
 
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
-#include <ostream>
 #include <string_view>
 
 #include "data/irregular_forms_table.hpp"
@@ -96,13 +96,15 @@ INSTANTIATE_TEST_SUITE_P(
     Lookups, IrregularCases,
     testing::Values(Case{"ljudi", "čovjek", "ljud"}, Case{"očima", "oko", "oko"}, Case{"može", "moći", "moći"},
                     Case{"dođem", "doći", std::nullopt}, Case{"čuti", std::nullopt, "ču"},
-                    Case{"automobil", "automobil", "auto"}, Case{"brat", "brat", "brat"},
-                    Case{"oko", "oko", "oko"}, Case{"neće", "nehtjeti", "nehtjeti"},
+                    Case{"automobil", "automobil", "auto"}, Case{"brat", "brat", "brat"}, Case{"oko", "oko", "oko"},
+                    Case{"neće", "nehtjeti", "nehtjeti"},
                     // Only whole forms, exactly as stored, match.
                     Case{"Ljudi", std::nullopt, std::nullopt}, Case{"ljudima", std::nullopt, std::nullopt},
                     Case{"ljud", std::nullopt, std::nullopt}, Case{"braćom", std::nullopt, std::nullopt},
                     Case{"može?", std::nullopt, std::nullopt},
-                    Case{"moz\xcc\x8c" "e", std::nullopt, std::nullopt},  // z + combining caron
+                    Case{"moz\xcc\x8c"
+                         "e",
+                         std::nullopt, std::nullopt},  // z + combining caron
                     Case{"", std::nullopt, std::nullopt}));
 
 }  // namespace

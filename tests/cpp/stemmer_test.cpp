@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 namespace korvel {
@@ -26,23 +26,21 @@ TEST_P(StemmerCases, StemsInBothModes) {
   EXPECT_EQ(Stemmer(StemMode::Conservative).stem(c.word).view(), c.conservative) << c.word;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Driver, StemmerCases,
-    testing::Values(Case{"", "", ""},
-                    Case{"najbolji", "bolj", "bolj"},  // "naj" goes, then the final "i"
-                    Case{"velika", "velik", "vel"},
-                    Case{"postoji", "st", "stoj"},       // "po" goes first, then stoji is stripped
-                    Case{"ljudi", "ljud", "čovjek"},      // the irregular form differs per mode
-                    Case{"očima", "oko", "oko"},          // answered by the table: no affix stage runs
-                    Case{"polako", "polak", "polak"},     // the table answers before the prefix stage
-                    Case{"automobil", "auto", "automobil"},
-                    Case{"ljudima", "ljud", "ljud"},
-                    Case{"Velika", "velik", "vel"},        // lowered first
-                    Case{"kuca", "kuć", "kuć"},            // respelt kuća before any affix goes
-                    Case{"očima,", "oko", "oko"},          // the comma goes before the lookup
-                    Case{"najviše", "viš", "viš"},
-                    Case{"NAJVIŠE", "NAJVIŠE", "NAJVIŠE"},  // no lower-case letter: kept as it is
-                    Case{"Najljepsih,", "ljepš", "ljepš"}));
+INSTANTIATE_TEST_SUITE_P(Driver, StemmerCases,
+                         testing::Values(Case{"", "", ""},
+                                         Case{"najbolji", "bolj", "bolj"},  // "naj" goes, then the final "i"
+                                         Case{"velika", "velik", "vel"},
+                                         Case{"postoji", "st", "stoj"},    // "po" goes first, then stoji is stripped
+                                         Case{"ljudi", "ljud", "čovjek"},  // the irregular form differs per mode
+                                         Case{"očima", "oko", "oko"},      // answered by the table: no affix stage runs
+                                         Case{"polako", "polak", "polak"},  // the table answers before the prefix stage
+                                         Case{"automobil", "auto", "automobil"}, Case{"ljudima", "ljud", "ljud"},
+                                         Case{"Velika", "velik", "vel"},  // lowered first
+                                         Case{"kuca", "kuć", "kuć"},      // respelt kuća before any affix goes
+                                         Case{"očima,", "oko", "oko"},    // the comma goes before the lookup
+                                         Case{"najviše", "viš", "viš"},
+                                         Case{"NAJVIŠE", "NAJVIŠE", "NAJVIŠE"},  // no lower-case letter: kept as it is
+                                         Case{"Najljepsih,", "ljepš", "ljepš"}));
 
 TEST(Stemmer, KeepsItsMode) {
   EXPECT_EQ(Stemmer(StemMode::Aggressive).mode(), StemMode::Aggressive);
@@ -58,8 +56,8 @@ TEST(ModeFromText, OnlyConservativeInAnyCaseSelectsConservative) {
   for (std::string_view text : {"conservative", "Conservative", "CONSERVATIVE", "cOnSeRvAtIvE"}) {
     EXPECT_EQ(mode_from_text(text), StemMode::Conservative) << text;
   }
-  for (std::string_view text : {"", "aggressive", " conservative", "conservative ", "conservatives",
-                                "conservativ", "conserva\xc5\xa1ive"}) {
+  for (std::string_view text :
+       {"", "aggressive", " conservative", "conservative ", "conservatives", "conservativ", "conserva\xc5\xa1ive"}) {
     EXPECT_EQ(mode_from_text(text), StemMode::Aggressive) << text;
   }
 }

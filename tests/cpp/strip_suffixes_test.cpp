@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <random>
 #include <string>
-#include <ostream>
 #include <string_view>
 #include <vector>
 
@@ -35,33 +35,32 @@ TEST_P(SuffixCases, StripsInBothModes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, SuffixCases,
-    testing::Values(
-        Case{"gradovi", "grad", "grad"},          // "i", then a new pass finds "ov"
-        Case{"mogao", "mo", "mog"},               // "ga" would leave two characters in Conservative
-        Case{"velika", "velik", "vel"},           // "ika" needs four characters in Aggressive
-        Case{"vremena", "vremen", "vremen"},      // never "en" after "vrem"
-        Case{"cijenjeni", "cijenj", "cijenjen"},  // "en" only in Aggressive
-        Case{"tren", "tren", "tren"}, Case{"idem", "idem", "idem"},
-        Case{"društvo", "društv", "društv"},
-        Case{"bogatstvo", "bogatstv", "bogatstv"},     // "stvo" needs seven characters before it
-        Case{"gospodarstvo", "gospodar", "gospodar"},  // and here has eight
-        Case{"njima", "nj", "njim"},                  // "ima" needs three, so "a" goes first
-        Case{"knjigama", "knjig", "knjig"},
-        Case{"moramo", "mor", "moram"},  // no "am" in Conservative
-        Case{"bila", "bil", "bil"},      // "a" comes before "la"
-        Case{"crnijem", "crn", "crn"},   // "ijem" comes before "nijem"
-        Case{"ima", "ima", "ima"}, Case{"", "", ""}, Case{"GRADOVI", "GRADOVI", "GRADOVI"},
-        // Lengths count characters: "šta" has three in four bytes.
-        Case{"šta", "šta", "šta"}, Case{"žena", "žen", "žen"}, Case{"kuća", "kuć", "kuć"},
-        Case{"pišući", "pišuć", "pišuć"}, Case{"kupujući", "kup", "kup"}));
+    testing::Values(Case{"gradovi", "grad", "grad"},          // "i", then a new pass finds "ov"
+                    Case{"mogao", "mo", "mog"},               // "ga" would leave two characters in Conservative
+                    Case{"velika", "velik", "vel"},           // "ika" needs four characters in Aggressive
+                    Case{"vremena", "vremen", "vremen"},      // never "en" after "vrem"
+                    Case{"cijenjeni", "cijenj", "cijenjen"},  // "en" only in Aggressive
+                    Case{"tren", "tren", "tren"}, Case{"idem", "idem", "idem"}, Case{"društvo", "društv", "društv"},
+                    Case{"bogatstvo", "bogatstv", "bogatstv"},     // "stvo" needs seven characters before it
+                    Case{"gospodarstvo", "gospodar", "gospodar"},  // and here has eight
+                    Case{"njima", "nj", "njim"},                   // "ima" needs three, so "a" goes first
+                    Case{"knjigama", "knjig", "knjig"}, Case{"moramo", "mor", "moram"},  // no "am" in Conservative
+                    Case{"bila", "bil", "bil"},                                          // "a" comes before "la"
+                    Case{"crnijem", "crn", "crn"},                                       // "ijem" comes before "nijem"
+                    Case{"ima", "ima", "ima"}, Case{"", "", ""}, Case{"GRADOVI", "GRADOVI", "GRADOVI"},
+                    // Lengths count characters: "šta" has three in four bytes.
+                    Case{"šta", "šta", "šta"}, Case{"žena", "žen", "žen"}, Case{"kuća", "kuć", "kuć"},
+                    Case{"pišući", "pišuć", "pišuć"}, Case{"kupujući", "kup", "kup"}));
 
 // The plain scan, written from the rules by entry text: the dispatched
 // scan must agree with it on every form.
 std::string_view plain_scan(std::string_view form, StemMode mode) {
   const auto min_stem = [mode](std::string_view e) -> std::size_t {
     if (mode == StemMode::Conservative) return 3;
-    for (std::string_view four : {"en", "ica", "ika", "ice", "ike"}) if (e == four) return 4;
-    for (std::string_view three : {"em", "ov", "ev", "a", "e", "i", "o", "u"}) if (e == three) return 3;
+    for (std::string_view four : {"en", "ica", "ika", "ice", "ike"})
+      if (e == four) return 4;
+    for (std::string_view three : {"em", "ov", "ev", "a", "e", "i", "o", "u"})
+      if (e == three) return 3;
     return 2;
   };
   const auto scan = [&](const auto& list) {
@@ -100,8 +99,8 @@ void expect_same_as_plain_scan(const std::vector<std::string>& forms) {
 
 TEST(SuffixScan, AgreesWithThePlainScanOnRandomForms) {
   // Letters of the endings, so that most forms end in some suffix.
-  const std::vector<std::string> letters = {"a", "e", "i", "o", "u", "j", "n", "v", "s", "t", "m", "g",
-                                            "h", "l", "k", "c", "r", "d", "š", "ć", "ž", "č"};
+  const std::vector<std::string> letters = {"a", "e", "i", "o", "u", "j", "n", "v", "s", "t", "m",
+                                            "g", "h", "l", "k", "c", "r", "d", "š", "ć", "ž", "č"};
   std::mt19937 random(20261218);
   std::vector<std::string> forms;
   for (int n = 0; n < 200000; ++n) {
@@ -138,13 +137,14 @@ TEST(SuffixLists, ConservativeIsAggressiveWithoutThirteenEntries) {
 
   // The 13 by their Aggressive positions, counted from 1.
   const std::vector<std::pair<std::size_t, std::string_view>> absent = {
-      {35, "jevši"}, {61, "ev"}, {63, "eg"},   {73, "en"},   {74, "ski"},  {75, "jeh"}, {76, "eš"},
+      {35, "jevši"}, {61, "ev"}, {63, "eg"},   {73, "en"},   {74, "ski"}, {75, "jeh"}, {76, "eš"},
       {77, "aš"},    {78, "am"}, {79, "osmo"}, {80, "este"}, {81, "oše"}, {92, "je"}};
   std::vector<std::string_view> expected;
   for (std::size_t i = 0; i < aggressive.size(); ++i) {
     const bool dropped = std::any_of(absent.begin(), absent.end(), [&](const auto& a) { return a.first == i + 1; });
     if (dropped) {
-      EXPECT_EQ(aggressive[i], std::find_if(absent.begin(), absent.end(), [&](const auto& a) { return a.first == i + 1; })->second);
+      EXPECT_EQ(aggressive[i],
+                std::find_if(absent.begin(), absent.end(), [&](const auto& a) { return a.first == i + 1; })->second);
     } else {
       expected.push_back(aggressive[i]);
     }

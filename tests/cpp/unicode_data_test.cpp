@@ -54,10 +54,10 @@ TEST(UnicodeTables, MatchTheCharacterDatabaseForEveryCodePoint) {
   std::vector<bool> lowercase(CodePoints), cased(CodePoints), ignorable(CodePoints);
   for (const json& row : properties["DerivedCoreProperties"]) {
     const std::string property = row["property"];
-    std::vector<bool>* target = property == "Lowercase" ? &lowercase
-                                : property == "Cased"   ? &cased
+    std::vector<bool>* target = property == "Lowercase"        ? &lowercase
+                                : property == "Cased"          ? &cased
                                 : property == "Case_Ignorable" ? &ignorable
-                                                        : nullptr;
+                                                               : nullptr;
     if (target == nullptr) continue;
     const char32_t first = hex(row["range"].front());
     const char32_t last = hex(row["range"].back());
@@ -72,9 +72,10 @@ TEST(UnicodeTables, MatchTheCharacterDatabaseForEveryCodePoint) {
                       uc::is_case_ignorable(cp) == ignorable[cp] &&
                       std::vector<char32_t>(mapped, mapped + count) == lower[cp];
     if (!same && ++mismatches <= 10) {
-      ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(cp) << ": tables say lower-case " << uc::is_lowercase(cp)
-                    << ", cased " << uc::is_cased(cp) << ", case-ignorable " << uc::is_case_ignorable(cp) << ", maps to U+"
-                    << static_cast<unsigned>(mapped[0]) << (count > 1 ? " and more" : "");
+      ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(cp) << ": tables say lower-case "
+                    << uc::is_lowercase(cp) << ", cased " << uc::is_cased(cp) << ", case-ignorable "
+                    << uc::is_case_ignorable(cp) << ", maps to U+" << static_cast<unsigned>(mapped[0])
+                    << (count > 1 ? " and more" : "");
     }
   }
   EXPECT_EQ(mismatches, 0u);

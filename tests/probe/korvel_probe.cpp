@@ -88,8 +88,8 @@ PyMethodDef ProbeMethods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyModuleDef ProbeModule = {PyModuleDef_HEAD_INIT, "korvel_probe", nullptr, 0, ProbeMethods,
-                           nullptr, nullptr, nullptr, nullptr};
+PyModuleDef ProbeModule = {
+    PyModuleDef_HEAD_INIT, "korvel_probe", nullptr, 0, ProbeMethods, nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace
 

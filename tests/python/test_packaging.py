@@ -10,7 +10,6 @@ import venv
 from pathlib import Path
 
 import pytest
-
 from conftest import REPO
 
 pytestmark = pytest.mark.packaging
@@ -78,9 +77,19 @@ def test_the_sdist_holds_what_a_build_from_scratch_needs(distributions):
     _, sdist = distributions
     with tarfile.open(sdist) as archive:
         names = {Path(name).relative_to(Path(name).parts[0]).as_posix() for name in archive.getnames()}
-    for needed in ("pyproject.toml", "CMakeLists.txt", "src/lib.cpp", "src/exports.map", "src/korvel.pyi",
-                   "src/data/unicode_case_data.hpp", "tools/generate_unicode_case.py", "LICENSE",
-                   "LICENSE-UNICODE", "README.md", "CHANGELOG.md"):
+    for needed in (
+        "pyproject.toml",
+        "CMakeLists.txt",
+        "src/lib.cpp",
+        "src/exports.map",
+        "src/korvel.pyi",
+        "src/data/unicode_case_data.hpp",
+        "tools/generate_unicode_case.py",
+        "LICENSE",
+        "LICENSE-UNICODE",
+        "README.md",
+        "CHANGELOG.md",
+    ):
         assert needed in names, needed
 
 

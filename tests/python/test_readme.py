@@ -5,9 +5,9 @@ import subprocess
 import sys
 
 import pytest
+from conftest import REPO
 
 import korvel
-from conftest import REPO
 
 README = (REPO / "README.md").read_text(encoding="utf-8")
 

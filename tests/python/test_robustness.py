@@ -10,9 +10,9 @@ import textwrap
 import threading
 
 import pytest
+from conftest import SANITIZED, SHARED
 
 import korvel
-from conftest import SANITIZED, SHARED
 
 # Growth of resident memory allowed over a long run: a leak of even a few
 # bytes a call would show as megabytes here.
