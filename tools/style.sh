@@ -16,9 +16,15 @@ fi
 mapfile -t cpp_files < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.hpp' ':!:src/data/unicode_case_data.hpp')
 
 if [ "${1:-}" = "--check" ]; then
-  clang-format --dry-run --Werror "${cpp_files[@]}"
-  python3 -m ruff check --no-fix .
-  python3 -m ruff format --check .
+  # Every check runs, so one run reports every finding.
+  failed=0
+  clang-format --dry-run --Werror "${cpp_files[@]}" || failed=1
+  python3 -m ruff check --no-fix . || failed=1
+  python3 -m ruff format --check . || failed=1
+  if [ "$failed" -ne 0 ]; then
+    echo "style: off the house style; 'bash tools/style.sh' formats the tree" >&2
+    exit 1
+  fi
   echo "style: ${#cpp_files[@]} C++ files and the Python files follow the house style"
 else
   clang-format -i "${cpp_files[@]}"
