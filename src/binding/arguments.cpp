@@ -13,10 +13,18 @@ constexpr const char* ExpectedTypeName = "str";
 constexpr const char* UnknownTypeName = "<failed to extract type name>";
 
 // "'int' object cannot be converted to 'str'", for the type of `object`.
+// Reading the type's __qualname__ can run user code (a metaclass's
+// __getattribute__). A failure there that is an ordinary Exception gives the
+// stand-in name; MemoryError, and whatever does not derive from Exception
+// (KeyboardInterrupt, SystemExit), is left to reach the caller as itself.
 void raise_conversion_error(PyObject* object) noexcept {
   Owned qualname{PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(object)), "__qualname__")};
   if (qualname && PyUnicode_Check(qualname.get())) {
     PyErr_Format(PyExc_TypeError, "'%U' object cannot be converted to '%s'", qualname.get(), ExpectedTypeName);
+    return;
+  }
+  if (!qualname && PyErr_Occurred() != nullptr &&
+      (!PyErr_ExceptionMatches(PyExc_Exception) || PyErr_ExceptionMatches(PyExc_MemoryError))) {
     return;
   }
   PyErr_Clear();

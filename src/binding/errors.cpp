@@ -67,6 +67,9 @@ std::string take_pending_description() {
 PyObject* new_str(std::string_view text) noexcept {
   PyObject* result = PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
   if (result == nullptr) {
+    // Running out of memory is the caller's to handle, like any MemoryError.
+    if (PyErr_ExceptionMatches(PyExc_MemoryError)) return nullptr;
+    // Anything else (invalid UTF-8 from the pipeline) is a bug in korvel.
     if (PyErr_Occurred() != nullptr) PyErr_Print();
     raise_internal_fault(ResultFailedText);
   }

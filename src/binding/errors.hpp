@@ -25,8 +25,10 @@ void raise_internal_fault(std::string_view message) noexcept;
 // "TypeName: text" for the pending exception, which is cleared.
 [[nodiscard]] std::string take_pending_description();
 
-// A new str from UTF-8 text. When the interpreter cannot make it, its
-// exception is printed to standard error and replaced by an internal fault.
+// A new str from UTF-8 text. When memory runs out, the interpreter's
+// MemoryError is left to the caller; any other failure to make it is a bug,
+// so its exception is printed to standard error and replaced by an internal
+// fault.
 [[nodiscard]] PyObject* new_str(std::string_view text) noexcept;
 
 inline constexpr std::string_view GenericFaultText = "internal fault in korvel";

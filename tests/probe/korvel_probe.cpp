@@ -41,6 +41,40 @@ PyObject* new_str(PyObject*, PyObject* arg) {
   return contain([&] { return korvel::binding::new_str({data, static_cast<std::size_t>(size)}); });
 }
 
+// The object allocator, made to fail for as long as a FailingObjectMemory
+// lives: str objects come from it, so making one fails as it does when the
+// interpreter runs out of memory.
+PyMemAllocatorEx working_object_allocator{};
+
+void* no_memory(void*, std::size_t) { return nullptr; }
+void* no_memory_calloc(void*, std::size_t, std::size_t) { return nullptr; }
+void* no_memory_realloc(void*, void*, std::size_t) { return nullptr; }
+void free_as_before(void*, void* pointer) { working_object_allocator.free(working_object_allocator.ctx, pointer); }
+
+class FailingObjectMemory {
+ public:
+  FailingObjectMemory() {
+    PyMem_GetAllocator(PYMEM_DOMAIN_OBJ, &working_object_allocator);
+    PyMemAllocatorEx failing = {nullptr, no_memory, no_memory_calloc, no_memory_realloc, free_as_before};
+    PyMem_SetAllocator(PYMEM_DOMAIN_OBJ, &failing);
+  }
+  ~FailingObjectMemory() { PyMem_SetAllocator(PYMEM_DOMAIN_OBJ, &working_object_allocator); }
+  FailingObjectMemory(const FailingObjectMemory&) = delete;
+  FailingObjectMemory& operator=(const FailingObjectMemory&) = delete;
+};
+
+// new_str_without_memory(bytes): the result conversion while the
+// interpreter's object memory is exhausted.
+PyObject* new_str_without_memory(PyObject*, PyObject* arg) {
+  char* data = nullptr;
+  Py_ssize_t size = 0;
+  if (PyBytes_AsStringAndSize(arg, &data, &size) < 0) return nullptr;
+  return contain([&]() -> PyObject* {
+    FailingObjectMemory exhausted;
+    return korvel::binding::new_str({data, static_cast<std::size_t>(size)});
+  });
+}
+
 PyObject* echo(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject*) {
   (void)args;
   return PyLong_FromSsize_t(nargs);
@@ -83,6 +117,7 @@ PyObject* vectorcall(PyObject*, PyObject* args) {
 PyMethodDef ProbeMethods[] = {
     {"fault", fault, METH_O, nullptr},
     {"new_str", new_str, METH_O, nullptr},
+    {"new_str_without_memory", new_str_without_memory, METH_O, nullptr},
     {"add_function", add_function, METH_O, nullptr},
     {"vectorcall", vectorcall, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},

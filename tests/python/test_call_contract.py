@@ -1,5 +1,9 @@
 """How stem binds and converts its arguments, and what each failure looks like."""
 
+import subprocess
+import sys
+import textwrap
+
 import pytest
 
 import korvel
@@ -147,3 +151,83 @@ def test_keyword_values_follow_the_positional_ones(probe):
 
 def test_module_has_no_fault_class_attribute():
     assert not any(isinstance(v, type) and issubclass(v, BaseException) for v in vars(korvel).values())
+
+
+class Interrupted(BaseException):
+    """Derives from BaseException alone, as KeyboardInterrupt does."""
+
+
+class Refused(LookupError):
+    pass
+
+
+def type_whose_name_raises(error):
+    """An instance of a class whose metaclass raises `error` when asked for __qualname__."""
+
+    class Meta(type):
+        def __getattribute__(cls, name):
+            if name == "__qualname__":
+                raise error
+            return super().__getattribute__(name)
+
+    return Meta("Hidden", (), {})()
+
+
+# The three places a type name is read: the word, the mode, a keyword name.
+NAME_LOOKUP_PATHS = {
+    "word": lambda probe, value: stem(value),
+    "mode": lambda probe, value: stem("kuća", value),
+    "keyword name": lambda probe, value: probe.vectorcall(stem, ("kuća", 1), (value,)),
+}
+
+STAND_IN = "'<failed to extract type name>' object cannot be converted to 'str'"
+
+
+@pytest.mark.parametrize("path", NAME_LOOKUP_PATHS)
+@pytest.mark.parametrize(
+    "error, passes_through",
+    [
+        (RuntimeError("no name"), False),
+        (TypeError("no name"), False),
+        (Refused("no name"), False),
+        (KeyboardInterrupt(), True),
+        (SystemExit(3), True),
+        (MemoryError(), True),
+        (GeneratorExit(), True),
+        (Interrupted("stop"), True),
+    ],
+    ids=lambda value: type(value).__name__ if isinstance(value, BaseException) else None,
+)
+def test_a_failing_type_name_lookup(probe, path, error, passes_through):
+    with pytest.raises(BaseException) as caught:
+        NAME_LOOKUP_PATHS[path](probe, type_whose_name_raises(error))
+    if passes_through:
+        assert caught.value is error
+    else:
+        assert type(caught.value) is TypeError
+        assert str(caught.value).endswith(STAND_IN)
+
+
+def test_an_interrupt_during_the_type_name_lookup_reaches_the_caller():
+    code = textwrap.dedent(
+        """
+        import os, signal, threading, time
+        import korvel
+
+        class Slow(type):
+            def __getattribute__(cls, name):
+                if name == "__qualname__":
+                    time.sleep(2)
+                return super().__getattribute__(name)
+
+        threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT)).start()
+        try:
+            korvel.stem(Slow("Hidden", (), {})())
+        except KeyboardInterrupt:
+            print("KeyboardInterrupt")
+        except TypeError as error:
+            print("TypeError", error)
+        """
+    )
+    result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    assert result.stdout.strip() == "KeyboardInterrupt", result.stdout + result.stderr

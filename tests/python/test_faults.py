@@ -1,5 +1,6 @@
 """Fault containment in the binding code, reached through the test-only probe."""
 
+import sys
 import types
 
 import pytest
@@ -79,3 +80,12 @@ def test_other_errors_reading_all_fail_the_body(probe):
     error = raised(probe.add_function, module)
     assert type(error) is ValueError
     assert not hasattr(module, "echo")
+
+
+def test_a_result_without_memory_is_memory_error(probe, capfd):
+    # The interpreter's object allocator fails inside the result conversion
+    # itself, so this MemoryError can only come from making the result str.
+    error = raised(probe.new_str_without_memory, b"kuca")
+    assert type(error) is MemoryError
+    assert capfd.readouterr().err == ""
+    assert not hasattr(sys, "last_value") or sys.last_value is not error

@@ -198,6 +198,28 @@ def test_huge_words_are_stemmed_in_proportion_to_their_size(unit, count, tail, m
     assert report["grown"] < 8 * report["size"]
 
 
+@needs_plain_allocator
+def test_memory_exhausted_by_a_huge_word_is_memory_error():
+    # Room for the pipeline's copy of the word but not for the result str
+    # too. (The sanitizer runtime reserves address space of its own, so the
+    # limit means nothing there.)
+    code = """
+        import resource, korvel
+        w = "x" * 100_000_008
+        vm = next(int(l.split()[1]) * 1024 for l in open("/proc/self/status") if l.startswith("VmSize:"))
+        resource.setrlimit(resource.RLIMIT_AS, (vm + int(1.5 * len(w)), resource.RLIM_INFINITY))
+        try:
+            korvel.stem(w)
+        except MemoryError:
+            print("MemoryError")
+        except BaseException as error:
+            print(type(error).__name__, error)
+    """
+    result = run_python(code)
+    assert result.stdout.strip() == "MemoryError"
+    assert result.stderr == ""
+
+
 def run_python(code):
     return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True)
 
