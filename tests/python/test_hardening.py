@@ -1,0 +1,83 @@
+"""The installed extension is built hardened: bound at load time with a
+read-only relocation table, a stack that cannot run code, stack protection,
+control-flow landing pads, and only its initialiser exported."""
+
+import platform
+import re
+import shutil
+import subprocess
+from pathlib import Path
+
+import pytest
+
+import korvel
+
+# The sanitizer runs load an unhardened build of their own.
+pytestmark = [
+    pytest.mark.packaging,
+    pytest.mark.skipif(shutil.which("readelf") is None, reason="needs binutils (readelf, objdump)"),
+]
+
+LIBRARY = Path(korvel.__file__)
+ENDBR64 = bytes.fromhex("f30f1efa")
+
+
+def run(*command):
+    return subprocess.run([*command, str(LIBRARY)], capture_output=True, text=True, check=True).stdout
+
+
+def test_relocations_are_bound_at_load_and_then_read_only():
+    dynamic = run("readelf", "-dW")
+    assert re.search(r"\(FLAGS\)\s+.*BIND_NOW", dynamic) or re.search(r"\(FLAGS_1\)\s+Flags:.*\bNOW\b", dynamic)
+    segments = run("readelf", "-lW")
+    assert re.search(r"^\s*GNU_RELRO\s", segments, re.MULTILINE)
+
+
+def test_the_stack_is_not_executable():
+    stack = re.search(r"^\s*GNU_STACK\s.*$", run("readelf", "-lW"), re.MULTILINE)
+    assert stack is not None
+    flags = stack.group(0).split()[-2]
+    assert "E" not in flags
+
+
+def test_only_the_initialiser_is_exported_and_the_stack_is_protected():
+    assert run("nm", "-D", "--defined-only").split()[-1:] == ["PyInit_korvel"]
+    imports = run("nm", "-D", "--undefined-only")
+    assert re.search(r"\b__stack_chk_fail\b", imports)
+
+
+def section(name):
+    """(address, file offset, size) of a section."""
+    for line in run("readelf", "-SW").splitlines():
+        match = re.search(rf"\s{re.escape(name)}\s+\S+\s+([0-9a-f]+)\s+([0-9a-f]+)\s+([0-9a-f]+)", line)
+        if match:
+            return tuple(int(field, 16) for field in match.groups())
+    raise AssertionError(f"no {name} section")
+
+
+@pytest.mark.skipif(platform.machine() != "x86_64", reason="endbr64 is x86-64's landing pad")
+def test_every_function_that_can_be_entered_indirectly_starts_with_endbr64():
+    address, offset, size = section(".text")
+    code = LIBRARY.read_bytes()
+    # The installed library is stripped, so the functions objdump -d shows
+    # are its exports. The compiler leaves out the landing pad only where a
+    # function is never called through a pointer.
+    entries = {}
+    for line in run("nm", "-D", "--defined-only").splitlines():
+        where, kind, name = line.split()
+        if kind in "Tt":
+            entries[int(where, 16)] = name
+    # Every address of code that the library stores as a pointer: the stem
+    # entry in its method record, the start-up and shut-down hooks.
+    for line in run("readelf", "-rW").splitlines():
+        fields = line.split()
+        if len(fields) >= 4 and fields[2] == "R_X86_64_RELATIVE":
+            target = int(fields[3], 16)
+            if address <= target < address + size:
+                entries.setdefault(target, "stored pointer")
+    assert "PyInit_korvel" in entries.values()
+    assert "stored pointer" in entries.values()
+    no_landing_pad = {
+        hex(where): name for where, name in entries.items() if code[where - address + offset :][:4] != ENDBR64
+    }
+    assert no_landing_pad == {}
