@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Compares the stems that the working tree gives for every word list of the
+# shared corpus, in both modes, with those of a base commit (default HEAD).
+# Any change that touches the pipeline runs it: a stem never changes by
+# accident.
+#
+#     bash tools/compare_stems.sh [BASE_REV]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+base=${1:-HEAD}
+work=build/compare-stems
+rm -rf "$work"
+mkdir -p "$work"
+
+echo "== building $base and the working tree"
+git worktree add -q --detach "$work/base-tree" "$base"
+trap 'git worktree remove --force "$work/base-tree"' EXIT
+python3 -m pip install -q --root-user-action=ignore --no-deps --target "$work/base" "$work/base-tree"
+python3 -m pip install -q --root-user-action=ignore --no-deps --target "$work/tree" .
+
+for side in base tree; do
+  python3 tools/stem_word_lists.py --korvel "$work/$side" "$work/$side-stems" >/dev/null
+done
+
+if diff -rq "$work/base-stems" "$work/tree-stems"; then
+  echo "stems: identical to $base ($(ls "$work/tree-stems" | wc -l) lists and modes, $(cat "$work"/tree-stems/* | wc -l) stems)"
+else
+  for file in "$work"/tree-stems/*; do
+    diff <(cat "$work/base-stems/$(basename "$file")") "$file" | head -20 || true
+  done
+  echo "stems: differ from $base" >&2
+  exit 1
+fi
