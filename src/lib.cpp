@@ -57,7 +57,8 @@ PyModuleDef KorvelModule = {
 // not the rest of the first initialisation succeeds, and never cleared.
 std::atomic<bool> initialised{false};
 
-static_assert(PYTHON_API_VERSION == 1013, "built against the Python 3.11 C API");
+// The API version that PyModule_Create2 is given below: 1013 on every CPython 3.
+static_assert(PYTHON_API_VERSION == 1013, "the module is created for C API version 1013");
 
 }  // namespace
 

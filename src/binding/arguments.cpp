@@ -51,11 +51,21 @@ void name_the_argument(const char* parameter) noexcept {
   if (!text) return;
   Owned message{PyUnicode_FromFormat("argument '%s': %U", parameter, text.get())};
   if (!message) return;
-  Owned replacement{PyObject_CallOneArg(PyExc_TypeError, message.get())};
+  Owned replacement{PyObject_CallFunctionObjArgs(PyExc_TypeError, message.get(), nullptr)};
   if (!replacement) return;
   PyException_SetCause(replacement.get(), PyException_GetCause(value.get()));
   PyErr_SetObject(PyExc_TypeError, replacement.get());
 }
+
+// The keyword names of a vectorcall are always an exact tuple. The stable
+// ABI has only the checked functions to read one.
+#ifdef Py_LIMITED_API
+Py_ssize_t tuple_size(PyObject* tuple) noexcept { return PyTuple_Size(tuple); }
+PyObject* tuple_item(PyObject* tuple, Py_ssize_t index) noexcept { return PyTuple_GetItem(tuple, index); }
+#else
+Py_ssize_t tuple_size(PyObject* tuple) noexcept { return PyTuple_GET_SIZE(tuple); }
+PyObject* tuple_item(PyObject* tuple, Py_ssize_t index) noexcept { return PyTuple_GET_ITEM(tuple, index); }
+#endif
 
 // The index of the parameter called `name`, or -1. A name that cannot be
 // encoded matches nothing.
@@ -87,9 +97,9 @@ bool bind_arguments(const Parameters& parameters, PyObject* const* args, Py_ssiz
     slots[i] = static_cast<Py_ssize_t>(i) < nargs ? args[i] : nullptr;
   }
 
-  const Py_ssize_t keywords = kwnames != nullptr ? PyTuple_GET_SIZE(kwnames) : 0;
+  const Py_ssize_t keywords = kwnames != nullptr ? tuple_size(kwnames) : 0;
   for (Py_ssize_t k = 0; k < keywords; ++k) {
-    PyObject* name = PyTuple_GET_ITEM(kwnames, k);
+    PyObject* name = tuple_item(kwnames, k);
     if (!PyUnicode_Check(name)) {
       raise_conversion_error(name);
       return false;

@@ -50,7 +50,14 @@ std::string take_pending_description() {
   Owned traceback{raw_traceback};
   if (!type) return "no exception was set";
 
-  std::string description = reinterpret_cast<PyTypeObject*>(type.get())->tp_name;
+  // The type's __name__: for the built-in exceptions that reach here it is
+  // their tp_name, and the stable ABI offers no other way to read it.
+  std::string description = "<unnamed exception>";
+  Owned name{PyType_GetName(reinterpret_cast<PyTypeObject*>(type.get()))};
+  Py_ssize_t name_size = 0;
+  const char* name_utf8 = name ? PyUnicode_AsUTF8AndSize(name.get(), &name_size) : nullptr;
+  if (name_utf8 != nullptr) description.assign(name_utf8, static_cast<std::size_t>(name_size));
+  PyErr_Clear();
   if (value) {
     Owned text{PyObject_Str(value.get())};
     Py_ssize_t size = 0;

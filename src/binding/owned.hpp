@@ -16,7 +16,8 @@ class Owned {
   Owned& operator=(const Owned&) = delete;
   Owned(Owned&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
   Owned& operator=(Owned&& other) noexcept {
-    Py_XSETREF(object_, std::exchange(other.object_, nullptr));
+    PyObject* replaced = std::exchange(object_, std::exchange(other.object_, nullptr));
+    Py_XDECREF(replaced);
     return *this;
   }
   ~Owned() { Py_XDECREF(object_); }

@@ -7,6 +7,7 @@
 #include "data/bytes.hpp"
 #include "data/letter_rule_exceptions.hpp"
 #include "pipeline/ascii.hpp"
+#include "text/views.hpp"
 
 namespace korvel {
 namespace {
@@ -90,7 +91,7 @@ std::optional<Form> apply_letter_rules(std::string_view word) {
 
   std::optional<Form> out(std::in_place);
   out->reserve(word.size() + word.size() / 2 + 2);
-  out->append(word.substr(0, first));
+  out->append(text::first_bytes(word, first));
   for (std::size_t i = first; i < word.size(); i += consumed) {
     const std::string_view rewrite = may_start_rewrite(word[i]) ? rewrite_at(word, i, consumed) : std::string_view{};
     if (rewrite.empty()) {

@@ -6,6 +6,7 @@
 #include "data/unicode_case.hpp"
 #include "pipeline/ascii.hpp"
 #include "pipeline/utf8.hpp"
+#include "text/views.hpp"
 
 namespace korvel {
 namespace {
@@ -115,7 +116,7 @@ Form fold_case(std::string_view word) {
   bool lower = run.saw_lowercase || word.size() <= 1;
   if (run.end < word.size()) {
     // Beyond ASCII: a lower-case letter may still come in the rest.
-    lower = lower || has_lowercase(word.substr(run.end));
+    lower = lower || has_lowercase(text::bytes_after(word, run.end));
     if (lower) append_lowered(out, word, run.end);
   }
   if (!lower) out.assign(word);

@@ -7,6 +7,7 @@
 #include "data/prefixes.hpp"
 #include "data/word_table.hpp"
 #include "pipeline/utf8.hpp"
+#include "text/views.hpp"
 
 namespace korvel {
 namespace {
@@ -45,7 +46,7 @@ std::string_view strip_prefix(std::string_view form) noexcept {
     if ((head & prefix.mask) != prefix.bytes) continue;
     // A prefix that leaves too little is passed over, so "najam" can still
     // lose "na" after "naj" was refused.
-    const std::string_view rest = form.substr(prefix.size);
+    const std::string_view rest = text::bytes_after(form, prefix.size);
     if (utf8::has_at_least_chars(rest, data::MinPrefixRemainder)) return rest;
   }
   return form;

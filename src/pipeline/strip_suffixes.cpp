@@ -7,6 +7,7 @@
 #include "data/bytes.hpp"
 #include "data/suffixes.hpp"
 #include "pipeline/utf8.hpp"
+#include "text/views.hpp"
 
 namespace korvel {
 namespace {
@@ -124,7 +125,7 @@ std::string_view strip_with(std::string_view form, const SuffixIndex& index) noe
       const Candidate& suffix = index.candidates[i];
       if (suffix.size > size || tail >> (8 * (loaded - suffix.size)) != suffix.bytes) continue;
       const std::size_t stem_chars = chars - suffix.chars;
-      const std::string_view stem = form.substr(0, size - suffix.size);
+      const std::string_view stem = text::first_bytes(form, size - suffix.size);
       if (stem_chars < suffix.min_stem || !guard_allows(suffix.guard, stem, stem_chars)) continue;
       form = stem;
       chars = stem_chars;

@@ -114,12 +114,94 @@ PyObject* vectorcall(PyObject*, PyObject* args) {
   return PyObject_Vectorcall(function, &PyTuple_GET_ITEM(positional, 0), static_cast<size_t>(nargs), kwnames);
 }
 
+// What running code in a sub-interpreter gave: the str value of `result`
+// in its namespace, or the exception it raised as "Type: text". It is
+// copied out as bytes, since no object may pass between interpreters.
+std::string outcome_of(PyObject* namespace_dict, bool ran) {
+  if (ran) {
+    PyObject* result = PyDict_GetItemString(namespace_dict, "result");  // borrowed
+    if (result == nullptr) return "ok";
+    Owned text{PyObject_Str(result)};
+    const char* utf8 = text ? PyUnicode_AsUTF8(text.get()) : nullptr;
+    if (utf8 != nullptr) return std::string("ok: ") + utf8;
+  }
+  PyObject* type = nullptr;
+  PyObject* value = nullptr;
+  PyObject* traceback = nullptr;
+  PyErr_Fetch(&type, &value, &traceback);
+  PyErr_NormalizeException(&type, &value, &traceback);
+  Owned owned_type{type}, owned_value{value}, owned_traceback{traceback};
+  std::string described = type != nullptr ? reinterpret_cast<PyTypeObject*>(type)->tp_name : "?";
+  Owned text{value != nullptr ? PyObject_Str(value) : nullptr};
+  const char* utf8 = text ? PyUnicode_AsUTF8(text.get()) : nullptr;
+  if (utf8 != nullptr) described += std::string(": ") + utf8;
+  PyErr_Clear();
+  return described;
+}
+
+// run_in_subinterpreter(code, isolated): runs `code` in a new
+// sub-interpreter and ends it; returns "ok", "ok: <result>" or the
+// exception it raised. `isolated` asks for the kind that Python 3.12 and
+// later can make: its own GIL, and single-phase modules refused.
+PyObject* run_in_subinterpreter(PyObject*, PyObject* args) {
+  const char* code = nullptr;
+  int isolated = 0;
+  if (!PyArg_ParseTuple(args, "sp:run_in_subinterpreter", &code, &isolated)) return nullptr;
+#if PY_VERSION_HEX < 0x030C0000
+  if (isolated) {
+    PyErr_SetString(PyExc_NotImplementedError, "isolated sub-interpreters need Python 3.12");
+    return nullptr;
+  }
+#endif
+  PyThreadState* main_state = PyThreadState_Get();
+  PyThreadState_Swap(nullptr);
+  PyThreadState* sub_state = nullptr;
+#if PY_VERSION_HEX >= 0x030C0000
+  if (isolated) {
+    PyInterpreterConfig config = {};
+    config.use_main_obmalloc = 0;
+    config.allow_fork = 0;
+    config.allow_exec = 0;
+    config.allow_threads = 1;
+    config.allow_daemon_threads = 0;
+    config.check_multi_interp_extensions = 1;
+    config.gil = PyInterpreterConfig_OWN_GIL;
+    const PyStatus status = Py_NewInterpreterFromConfig(&sub_state, &config);
+    if (PyStatus_Exception(status)) sub_state = nullptr;
+  } else {
+    sub_state = Py_NewInterpreter();
+  }
+#else
+  sub_state = Py_NewInterpreter();
+#endif
+  if (sub_state == nullptr) {
+    PyThreadState_Swap(main_state);
+    PyErr_SetString(PyExc_RuntimeError, "could not make a sub-interpreter");
+    return nullptr;
+  }
+  std::string outcome;
+  {
+    PyObject* main_module = PyImport_AddModule("__main__");  // borrowed
+    PyObject* namespace_dict = main_module != nullptr ? PyModule_GetDict(main_module) : nullptr;
+    if (namespace_dict == nullptr) {
+      outcome = outcome_of(nullptr, false);
+    } else {
+      Owned ran{PyRun_String(code, Py_file_input, namespace_dict, namespace_dict)};
+      outcome = outcome_of(namespace_dict, static_cast<bool>(ran));
+    }
+  }
+  Py_EndInterpreter(sub_state);
+  PyThreadState_Swap(main_state);
+  return PyUnicode_FromStringAndSize(outcome.data(), static_cast<Py_ssize_t>(outcome.size()));
+}
+
 PyMethodDef ProbeMethods[] = {
     {"fault", fault, METH_O, nullptr},
     {"new_str", new_str, METH_O, nullptr},
     {"new_str_without_memory", new_str_without_memory, METH_O, nullptr},
     {"add_function", add_function, METH_O, nullptr},
     {"vectorcall", vectorcall, METH_VARARGS, nullptr},
+    {"run_in_subinterpreter", run_in_subinterpreter, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
