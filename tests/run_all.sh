@@ -1,21 +1,54 @@
 #!/usr/bin/env bash
-# Runs every test of korvel on this machine: the C++ unit tests (CTest) and
-# the Python tests (pytest) against a fresh install of the package. It first
-# installs what the tests need, so it works on a freshly set-up machine.
+# Runs every test of korvel on this machine: the C++ unit tests (CTest) once,
+# then the Python tests (pytest) on CPython 3.11 and on every later CPython
+# that pyenv has, each against a fresh install of the package and a probe
+# extension built for that interpreter. The recipes' third-party engines
+# run on 3.11 only. It first installs what the tests need, so it works on a
+# freshly set-up machine. Arguments are passed to every pytest run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# System packages: GoogleTest and the JSON reader used by the Unicode test.
-bash tools/install_debian_packages.sh libgtest-dev nlohmann-json3-dev
-python3 -m pip install -q -r tests/requirements.txt
+# System packages: GoogleTest and the JSON reader used by the Unicode test,
+# binutils for reading the built library, Java for Spark.
+bash tools/install_debian_packages.sh libgtest-dev nlohmann-json3-dev binutils openjdk-17-jre-headless
+mapfile -t pythons < <(bash tools/find_pythons.sh)
+python311=${pythons[0]}
+"$python311" -m pip install -q --root-user-action=ignore -r tests/requirements.txt -r tests/requirements-thirdparty.txt
 
 echo "== C++ unit tests"
-cmake --preset tests >/dev/null
+cmake --preset tests -DPython_EXECUTABLE="$python311" >/dev/null
 cmake --build --preset tests --parallel
 ctest --preset tests --progress
 
-echo "== installing korvel"
-python3 -m pip install -q --force-reinstall --no-deps . -Ccmake.define.KORVEL_WERROR=ON
+echo "== the portable wheel"
+bash tools/build_wheels.sh >build/build_wheels.log 2>&1 || { cat build/build_wheels.log; exit 1; }
+ls dist/
 
-echo "== Python tests"
-KORVEL_PROBE_DIR="$PWD/build/tests/tests" python3 -m pytest -q tests/python "$@"
+failed=()
+for python in "${pythons[@]}"; do
+  minor=$("$python" -c 'import sys; print(f"{sys.version_info[0]}.{sys.version_info[1]}")')
+  echo "== Python $minor tests ($python)"
+  if [ "$minor" = "3.11" ]; then
+    # The interpreter the README installs into.
+    run=$python
+    markers=()
+  else
+    venv=build/venv-$minor
+    [ -x "$venv/bin/python" ] || "$python" -m venv "$venv"
+    run=$PWD/$venv/bin/python
+    "$run" -m pip install -q -r tests/requirements.txt
+    markers=(-m "not thirdparty")
+  fi
+  "$run" -m pip install -q --force-reinstall --no-deps . -Ccmake.define.KORVEL_WERROR=ON
+  probe=build/probe-$minor
+  cmake --fresh -S . -B "$probe" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_PYTHON_MODULE=OFF \
+    -DKORVEL_PROBE=ON -DKORVEL_WERROR=ON -DPython_EXECUTABLE="$run" >/dev/null
+  cmake --build "$probe" --parallel >/dev/null
+  KORVEL_PROBE_DIR="$PWD/$probe/tests/probe" KORVEL_WHEELHOUSE="$PWD/dist" \
+    "$run" -m pytest -q "${markers[@]}" tests/python "$@" || failed+=("$minor")
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "Python tests failed on: ${failed[*]}" >&2
+  exit 1
+fi

@@ -3,8 +3,9 @@
 #   1. the C++ unit tests built with AddressSanitizer, UndefinedBehaviorSanitizer
 #      and leak detection (CMake preset asan);
 #   2. the whole Python test suite (but the packaging tests, which build
-#      ordinary wheels) against the extension of that same build, with the
-#      ASan runtime preloaded into the interpreter;
+#      ordinary wheels, and the third-party recipes) against the extension
+#      of that same build, with the ASan runtime preloaded into the
+#      interpreter;
 #   3. the C++ unit tests built with ThreadSanitizer (preset tsan).
 # Any report stops the run with a failure. Installs what it needs.
 set -euo pipefail
@@ -31,8 +32,8 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 PYTHONMALLOC=malloc \
 PYTHONPATH="$PWD/build/asan" \
 KORVEL_SANITIZED=1 \
-KORVEL_PROBE_DIR="$PWD/build/asan/tests" \
-  python3 -m pytest -q -p no:cacheprovider -m "not packaging" tests/python
+KORVEL_PROBE_DIR="$PWD/build/asan/tests/probe" \
+  python3 -m pytest -q -p no:cacheprovider -m "not packaging and not thirdparty" tests/python
 
 echo "== TSan: C++ unit tests"
 cmake --preset tsan >/dev/null

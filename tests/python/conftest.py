@@ -1,5 +1,6 @@
 import importlib
 import os
+import re
 import sys
 from pathlib import Path
 
@@ -8,8 +9,19 @@ import pytest
 REPO = Path(__file__).resolve().parents[2]
 SHARED = REPO.parent / "shared"
 
-
 SANITIZED = bool(os.environ.get("KORVEL_SANITIZED"))
+# Under CI a test may not skip for want of something the test command
+# should have provided: the probe, a wheel, a third-party library.
+IN_CI = os.environ.get("CI") == "true"
+
+
+def readme_python_block(first_line):
+    """The README's python code block that starts with `first_line`."""
+    readme = (REPO / "README.md").read_text(encoding="utf-8")
+    for block in re.findall(r"```python\n(.*?)```", readme, re.S):
+        if block.startswith(first_line):
+            return block
+    raise AssertionError(f"no python block in the README starts with {first_line!r}")
 
 
 def pytest_report_header(config):
@@ -18,14 +30,31 @@ def pytest_report_header(config):
     return f"korvel from {korvel.__file__}" + (" (sanitizer build)" if SANITIZED else "")
 
 
+def unavailable(reason):
+    """Skips the test, or fails it under CI, where nothing may be missing."""
+    if IN_CI:
+        pytest.fail(f"{reason} (CI=true: nothing may be missing)")
+    pytest.skip(reason)
+
+
+def require(module_name):
+    """Imports a third-party library that a test needs."""
+    try:
+        return importlib.import_module(module_name)
+    except ImportError as error:
+        unavailable(f"{module_name} is not installed ({error}): pip install -r tests/requirements-thirdparty.txt")
+
+
 @pytest.fixture(scope="session")
 def probe():
-    """The test-only extension built with the C++ tests (see tests/run_all.sh)."""
+    """The test-only extension built for this interpreter (see tests/run_all.sh)."""
     where = os.environ.get("KORVEL_PROBE_DIR")
     if not where:
-        pytest.skip("KORVEL_PROBE_DIR is not set: build the tests with tests/run_all.sh")
+        unavailable("KORVEL_PROBE_DIR is not set: build the tests with tests/run_all.sh")
     sys.path.insert(0, where)
     try:
         return importlib.import_module("korvel_probe")
+    except ImportError as error:
+        unavailable(f"korvel_probe is not built for this interpreter in {where}: {error}")
     finally:
         sys.path.remove(where)

@@ -107,5 +107,5 @@ def test_installs_into_a_fresh_environment_and_stems(distributions, tmp_path, wh
     assert str(environment) in check.stdout
     installed = run(python, "-c", "import importlib.metadata as m; print(m.version('korvel'))", cwd=tmp_path)
     assert installed.stdout.strip() == importlib.metadata.version("korvel")
-    stubs = list((environment / "lib").glob("python3.11/site-packages/korvel-stubs/__init__.pyi"))
-    assert stubs and list((environment / "lib").glob("python3.11/site-packages/korvel.pyi"))
+    stubs = list((environment / "lib").glob("python3.*/site-packages/korvel-stubs/__init__.pyi"))
+    assert stubs and list((environment / "lib").glob("python3.*/site-packages/korvel.pyi"))

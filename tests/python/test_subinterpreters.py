@@ -1,0 +1,99 @@
+"""The first initialisation of korvel in a process wins, wherever it happens;
+every later one raises ImportError, and the module made first keeps working.
+
+Each case runs in a fresh process, since the rule is process-wide, and
+makes its sub-interpreters through the probe's C helper."""
+
+import subprocess
+import sys
+import textwrap
+from pathlib import Path
+
+import pytest
+
+ONCE = "ImportError: korvel may be initialised only once per interpreter process"
+# What an isolated sub-interpreter says of any single-phase module, once
+# PyInit_korvel has run in it.
+NOT_ISOLATED = "ImportError: module korvel does not support loading in subinterpreters"
+
+# Isolated sub-interpreters came in 3.12; on 3.11 their cases do not exist
+# (rather than skip: a probe test that skips is a failure under CI).
+HAS_ISOLATED = sys.version_info >= (3, 12)
+
+
+def run_case(probe, *pieces):
+    """Runs the pieces of code, one after another, in a new interpreter that
+    has the probe as `probe` and `sub(code, isolated)`; returns the lines it
+    printed."""
+    code = f"import sys\nsys.path.insert(0, {str(Path(probe.__file__).parent)!r})\n"
+    code += "import korvel_probe as probe\n"
+    code += "def sub(code, isolated=False):\n    return probe.run_in_subinterpreter(code, isolated)\n"
+    code += "".join(textwrap.dedent(piece) for piece in pieces)
+    result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120)
+    assert result.returncode == 0, result.stdout + result.stderr
+    return result.stdout.splitlines()
+
+
+MAIN_IMPORT = """
+    try:
+        import korvel
+        print("main:", korvel.stem("kuca"))
+    except ImportError as error:
+        print("main: ImportError:", error)
+"""
+SUB_IMPORT = "import korvel\nresult = korvel.stem('kuca')"
+
+
+@pytest.mark.parametrize(
+    "isolated", [False, True] if HAS_ISOLATED else [False], ids=["legacy", "isolated"][: 1 + HAS_ISOLATED]
+)
+def test_main_first_then_a_sub_interpreter(probe, isolated):
+    lines = run_case(
+        probe,
+        MAIN_IMPORT,
+        f"""
+        print("sub:", sub({SUB_IMPORT!r}, {isolated}))
+        print("main again:", korvel.stem("kuca"), korvel.stem("ljudi", "conservative"))
+        """,
+    )
+    # An isolated interpreter refuses the single-phase module itself.
+    assert lines == ["main: kuć", f"sub: {NOT_ISOLATED if isolated else ONCE}", "main again: kuć čovjek"]
+
+
+def test_a_legacy_sub_interpreter_first_then_main(probe):
+    lines = run_case(
+        probe,
+        f"""
+        print("sub:", sub({SUB_IMPORT!r}))
+        print("second sub:", sub({SUB_IMPORT!r}))
+        """,
+        MAIN_IMPORT,
+    )
+    if sys.version_info < (3, 13):
+        assert lines == ["sub: ok: kuć", f"second sub: {ONCE}", f"main: {ONCE}"]
+    else:
+        # From 3.13 the import system runs a single-phase module's
+        # initialiser in the main interpreter first and then again for the
+        # sub-interpreter. The second run is refused, so a sub-interpreter
+        # that imports korvel first fails, and korvel is then closed to the
+        # whole process.
+        assert lines == [f"sub: {ONCE}", f"second sub: {ONCE}", f"main: {ONCE}"]
+
+
+def an_isolated_sub_interpreter_first_then_main(probe):
+    # The isolated interpreter refuses the module only after PyInit_korvel
+    # has run, so that first initialisation counts: korvel cannot be used
+    # anywhere in this process afterwards.
+    lines = run_case(
+        probe,
+        f"""
+        print("sub:", sub({SUB_IMPORT!r}, True))
+        print("legacy sub:", sub({SUB_IMPORT!r}))
+        """,
+        MAIN_IMPORT,
+    )
+    assert lines == [f"sub: {NOT_ISOLATED}", f"legacy sub: {ONCE}", f"main: {ONCE}"]
+
+
+if HAS_ISOLATED:
+    test_an_isolated_sub_interpreter_first_then_main = an_isolated_sub_interpreter_first_then_main
