@@ -109,3 +109,23 @@ def test_installs_into_a_fresh_environment_and_stems(distributions, tmp_path, wh
     assert installed.stdout.strip() == importlib.metadata.version("korvel")
     stubs = list((environment / "lib").glob("python3.*/site-packages/korvel-stubs/__init__.pyi"))
     assert stubs and list((environment / "lib").glob("python3.*/site-packages/korvel.pyi"))
+
+
+def test_stem_has_no_runtime_docstring_but_the_stub_documents_it():
+    import ast
+
+    import korvel
+
+    assert korvel.stem.__doc__ is None  # help() shows the signature alone
+    stub = Path(korvel.__file__).with_name("korvel.pyi")
+    tree = ast.parse(stub.read_text(encoding="utf-8"))
+    (function,) = [node for node in tree.body if isinstance(node, ast.FunctionDef)]
+    doc = ast.get_docstring(function)
+    for needed in ('"aggressive"', '"conservative"', "any letter case", "TypeError", "UnicodeEncodeError", ">>> stem("):
+        assert needed in doc, needed
+    assert ast.unparse(function.args.args[1].annotation) == "str"  # any str is valid at run time
+
+
+def test_stubtest_finds_the_stub_true_to_the_module(tmp_path):
+    result = run(sys.executable, "-m", "mypy.stubtest", "korvel", cwd=tmp_path)
+    assert result.returncode == 0, result.stdout + result.stderr
