@@ -1,0 +1,126 @@
+"""The README's recipes for the libraries users already have, run as they
+stand: each recipe is saved under its own name and imported, as a user's
+module would be, and must agree with a plain local map over real tokens."""
+
+import importlib
+import pickle
+import subprocess
+import sys
+
+import pytest
+from conftest import SHARED, readme_python_block, require
+
+import korvel
+
+pytestmark = pytest.mark.thirdparty
+
+
+@pytest.fixture(scope="module")
+def tokens():
+    corpus = SHARED / "corpus" / "hr-text-tokens.txt"
+    words = corpus.read_text(encoding="utf-8").split("\n")[:50_000] if corpus.is_file() else []
+    return words + ["Najljepsih,", "kuca", "NAJVIŠE", "e-mail", ""]
+
+
+@pytest.fixture(scope="module")
+def recipes(tmp_path_factory):
+    """Imports a README recipe, by the file name in its first line."""
+    folder = tmp_path_factory.mktemp("recipes")
+    sys.path.insert(0, str(folder))
+
+    def load(name):
+        (folder / f"{name}.py").write_text(readme_python_block(f"# {name}.py"), encoding="utf-8")
+        return importlib.import_module(name)
+
+    yield load
+    sys.path.remove(str(folder))
+
+
+def with_nulls(words, null):
+    return [null if i % 11 == 0 else word for i, word in enumerate(words)]
+
+
+def test_pandas(recipes, tokens):
+    pandas = require("pandas")
+    recipe = recipes("pandas_stems")
+    words = pandas.Series(with_nulls(tokens, float("nan")), dtype=object)
+    stems = recipe.stem_series(words)
+    assert [None if pandas.isna(s) else s for s in stems] == [None if pandas.isna(w) else korvel.stem(w) for w in words]
+    with pytest.raises(TypeError, match="'float' object cannot be converted"):
+        words.map(korvel.stem)  # what the recipe avoids
+
+
+def test_polars(recipes, tokens):
+    polars = require("polars")
+    recipe = recipes("polars_stems")
+    frame = polars.DataFrame({"word": with_nulls(tokens, None)}, schema={"word": polars.String})
+    result = recipe.with_stems(frame)
+    assert result.schema["stem"] == polars.String
+    assert result["stem"].to_list() == [None if w is None else korvel.stem(w) for w in frame["word"].to_list()]
+
+
+def test_scikit_learn(recipes, tokens):
+    require("sklearn")
+    recipe = recipes("sklearn_stems")
+    documents = [" ".join(tokens[i : i + 40]) for i in range(0, len(tokens), 40)]
+    vectorizer = recipe.make_vectorizer()
+    matrix = vectorizer.fit_transform(documents)
+    expected = {korvel.stem(word) for text in documents for word in recipe.WORD.findall(text)}
+    assert set(vectorizer.get_feature_names_out()) == expected
+    # The fitted vectorizer pickles and gives the same matrix back.
+    again = pickle.loads(pickle.dumps(vectorizer))
+    assert abs(again.transform(documents) - matrix).max() < 1e-12
+
+
+def test_nltk(recipes, tokens):
+    require("nltk")
+    recipe = recipes("nltk_stems")
+    from nltk.stem.api import StemmerI
+
+    stemmer = recipe.KorvelStemmer()
+    assert isinstance(stemmer, StemmerI)
+    assert list(map(stemmer.stem, tokens)) == list(map(korvel.stem, tokens))
+
+
+def test_spacy_and_a_saved_pipeline(recipes, tokens, tmp_path):
+    require("spacy")
+    recipe = recipes("spacy_stems")
+    nlp = recipe.make_pipeline()
+    text = " ".join(tokens[:3000])
+    doc = nlp(text)
+    assert [token._.korvel_stem for token in doc] == [korvel.stem(token.text) for token in doc]
+
+    saved = tmp_path / "pipeline"
+    nlp.to_disk(saved)
+    load = "import spacy, sys\n{}nlp = spacy.load(sys.argv[1])\n"
+    load += "print([t._.korvel_stem for t in nlp('Najljepsih kuca')])"
+    folder = str(sys.modules["spacy_stems"].__file__).rsplit("/", 1)[0]
+    registered = subprocess.run(
+        [sys.executable, "-c", load.format(f"sys.path.insert(0, {folder!r}); import spacy_stems\n"), saved],
+        capture_output=True,
+        text=True,
+    )
+    assert registered.returncode == 0, registered.stderr
+    assert registered.stdout.strip() == str(["ljepš", "kuć"])
+    unregistered = subprocess.run([sys.executable, "-c", load.format(""), saved], capture_output=True, text=True)
+    assert unregistered.returncode != 0
+    assert "Can't find factory for 'korvel_stemmer'" in unregistered.stderr
+
+
+def test_the_tokenizer(recipes):
+    recipe = recipes("words_and_stems")
+    text = "Najljepsih, kuca (datoteke) je e-mail: www.index.hr „Grad“ 2.3."
+    words = ["Najljepsih", "kuca", "datoteke", "je", "e-mail", "www", "index", "hr", "Grad", "2", "3"]
+    assert recipe.words(text) == words
+    assert recipe.stems(text) == [korvel.stem(word) for word in recipe.words(text)]
+
+
+def test_stemming_distinct_tokens_once(recipes, tokens):
+    polars = require("polars")
+    recipe = recipes("distinct_stems")
+    repeated = tokens * 3
+    assert recipe.stem_all(repeated) == list(map(korvel.stem, repeated))
+    frame = polars.DataFrame({"word": with_nulls(repeated, None)}, schema={"word": polars.String})
+    result = recipe.with_stems_of_distinct(frame)
+    assert result["word"].to_list() == frame["word"].to_list()
+    assert result["stem"].to_list() == [None if w is None else korvel.stem(w) for w in frame["word"].to_list()]
