@@ -4,8 +4,10 @@
     python3 bench/run.py [TOKEN_FILE ...] [--repeat N] [--floor-dir DIR]
 
 For each token file (by default the committed sample, bench/data/) it times
-`list(map(f, tokens))` in this one process, after a warm-up, and reports the
-median of --repeat runs in nanoseconds per token for:
+`list(map(f, tokens))` in this one process, after a warm-up, in --repeat
+interleaved rounds (each round runs every function once, in turn), and
+reports the median in nanoseconds per token, with the lowest and highest
+round beside it, for:
 
 - korvel.stem, Aggressive (the default) and Conservative, with the mode by
   keyword (through functools.partial) and by position;
@@ -13,7 +15,9 @@ median of --repeat runs in nanoseconds per token for:
 - korvel_floor.echo, korvel's own argument binding and text conversion
   around no stemming at all: the cost of the boundary (built by
   bench/run.sh; --floor-dir says where);
-- PyStemmer's Serbian stemmer, the peer (pip install PyStemmer).
+- PyStemmer's Serbian stemmer, the peer (pip install PyStemmer), three ways:
+  with its default cache, with no cache, and its batch stemWords on the
+  whole list; ratios are taken to the fastest of the three, its best.
 
 Ratios are taken between figures of the same run. Nothing here asserts a
 time; CI runs it on the sample only so that it keeps working.
@@ -41,21 +45,28 @@ def read_tokens(path: Path) -> list[str]:
     return path.read_text(encoding="utf-8").split("\n")[:-1]
 
 
-def positional(function, mode, tokens):
-    return list(map(function, tokens, itertools.repeat(mode, len(tokens))))
+def per_token(function):
+    """A candidate that stems a whole token list, from a per-token function."""
+    return lambda tokens: list(map(function, tokens))
 
 
-def ns_per_token(function, tokens: list[str], repeat: int) -> float:
-    # A positional-mode candidate takes the token list whole.
-    run = function.func is positional if isinstance(function, functools.partial) else False
-    call = (lambda: function(tokens)) if run else (lambda: list(map(function, tokens)))
-    call()  # warm-up: caches, branch predictors, UTF-8 forms
-    runs = []
+def positional(function, mode):
+    """The same with the mode passed by position to every call."""
+    return lambda tokens: list(map(function, tokens, itertools.repeat(mode, len(tokens))))
+
+
+def interleaved_ns_per_token(candidates: dict, tokens: list[str], repeat: int) -> dict[str, list[float]]:
+    """ns per token of every candidate in each of `repeat` rounds; a round
+    runs every candidate once, in turn, so drift of the machine is shared."""
+    for run in candidates.values():
+        run(tokens)  # warm-up: caches, branch predictors, UTF-8 forms
+    runs: dict[str, list[float]] = {name: [] for name in candidates}
     for _ in range(repeat):
-        start = time.perf_counter_ns()
-        call()
-        runs.append((time.perf_counter_ns() - start) / len(tokens))
-    return statistics.median(runs)
+        for name, run in candidates.items():
+            start = time.perf_counter_ns()
+            run(tokens)
+            runs[name].append((time.perf_counter_ns() - start) / len(tokens))
+    return runs
 
 
 def load_floor(folder: Path):
@@ -68,17 +79,19 @@ def load_floor(folder: Path):
         sys.path.pop(0)
 
 
-def candidates(floor_dir: Path):
-    yield "korvel.stem (aggressive)", korvel.stem
-    yield "korvel.stem (conservative)", functools.partial(korvel.stem, mode="conservative")
-    # The same mode by position: what the keyword costs through partial.
-    yield "korvel.stem (conservative, positional)", functools.partial(positional, korvel.stem, "conservative")
-    yield "str.lower", str.lower
+def candidates(floor_dir: Path) -> dict:
+    found = {
+        "korvel.stem (aggressive)": per_token(korvel.stem),
+        "korvel.stem (conservative)": per_token(functools.partial(korvel.stem, mode="conservative")),
+        # The same mode by position: what the keyword costs through partial.
+        "korvel.stem (conservative, positional)": positional(korvel.stem, "conservative"),
+        "str.lower": per_token(str.lower),
+    }
     floor = load_floor(floor_dir)
     if floor is not None:
-        yield "boundary floor", floor.echo
-        yield "boundary floor (mode=)", functools.partial(floor.echo, mode="conservative")
-        yield "boundary floor (positional)", functools.partial(positional, floor.echo, "conservative")
+        found["boundary floor"] = per_token(floor.echo)
+        found["boundary floor (mode=)"] = per_token(functools.partial(floor.echo, mode="conservative"))
+        found["boundary floor (positional)"] = positional(floor.echo, "conservative")
     else:
         print(f"note: korvel_floor is not built in {floor_dir}; run bench/run.sh", file=sys.stderr)
     try:
@@ -86,7 +99,12 @@ def candidates(floor_dir: Path):
     except ImportError:
         print("note: PyStemmer is not installed (pip install PyStemmer)", file=sys.stderr)
     else:
-        yield "PyStemmer serbian", Stemmer.Stemmer("serbian").stemWord
+        # PyStemmer three ways: its default cache of 10,000 words, no cache,
+        # and its batch call on the whole list. Its best is the fastest.
+        found["PyStemmer serbian (default cache)"] = per_token(Stemmer.Stemmer("serbian").stemWord)
+        found["PyStemmer serbian (no cache)"] = per_token(Stemmer.Stemmer("serbian", 0).stemWord)
+        found["PyStemmer serbian (stemWords)"] = Stemmer.Stemmer("serbian").stemWords
+    return found
 
 
 def ratio(value: float, base: float | None) -> str:
@@ -95,21 +113,27 @@ def ratio(value: float, base: float | None) -> str:
 
 def report(path: Path, repeat: int, floor_dir: Path) -> None:
     tokens = read_tokens(path)
-    figures = {name: ns_per_token(function, tokens, repeat) for name, function in candidates(floor_dir)}
+    runs = interleaved_ns_per_token(candidates(floor_dir), tokens, repeat)
+    figures = {name: statistics.median(values) for name, values in runs.items()}
     lower = figures.get("str.lower")
-    peer = figures.get("PyStemmer serbian")
+    peers = [value for name, value in figures.items() if name.startswith("PyStemmer")]
+    peer = min(peers) if peers else None
     floors = {
         "korvel.stem (aggressive)": figures.get("boundary floor"),
         "korvel.stem (conservative)": figures.get("boundary floor (mode=)"),
         "korvel.stem (conservative, positional)": figures.get("boundary floor (positional)"),
     }
-    print(f"\n{path.name}: {len(tokens):,} tokens, median of {repeat} runs")
-    print(f"| {'function':<40} | {'ns/token':>8} | {'× str.lower':>11} | {'× floor':>7} | {'× PyStemmer':>11} |")
-    print(f"|{'-' * 42}|{'-' * 9}:|{'-' * 12}:|{'-' * 8}:|{'-' * 12}:|")
+    print(f"\n{path.name}: {len(tokens):,} tokens, median of {repeat} interleaved rounds [lowest, highest]")
+    print(
+        f"| {'function':<40} | {'ns/token':>8} | {'spread':>15} | {'× str.lower':>11} | {'× floor':>7} "
+        f"| {'× PyStemmer best':>16} |"
+    )
+    print(f"|{'-' * 42}|{'-' * 9}:|{'-' * 16}:|{'-' * 12}:|{'-' * 8}:|{'-' * 17}:|")
     for name, value in figures.items():
+        spread = f"[{min(runs[name]):.1f}, {max(runs[name]):.1f}]"
         print(
-            f"| {name:<40} | {value:8.1f} | {ratio(value, lower):>11} | {ratio(value, floors.get(name)):>7} "
-            f"| {ratio(value, peer):>11} |"
+            f"| {name:<40} | {value:8.1f} | {spread:>15} | {ratio(value, lower):>11} "
+            f"| {ratio(value, floors.get(name)):>7} | {ratio(value, peer):>16} |"
         )
 
 

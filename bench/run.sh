@@ -7,13 +7,14 @@
 #     KORVEL_BENCH_QUICK=1 bash bench/run.sh  (one short pass, as CI runs it)
 #
 # It installs what it needs: Debian's libbenchmark-dev and libstemmer-dev,
-# PyPI's PyStemmer, and korvel itself from this checkout.
+# PyPI's PyStemmer, and korvel itself, built from this checkout every time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/install_debian_packages.sh libbenchmark-dev libstemmer-dev
-python3 -m pip install -q PyStemmer
-python3 -c 'import korvel' 2>/dev/null || python3 -m pip install -q .
+python3 -m pip install -q --root-user-action=ignore "PyStemmer==3.1.0"
+# Always this checkout, never an older install that happens to be there.
+python3 -m pip install -q --root-user-action=ignore --force-reinstall --no-deps .
 
 cmake --preset bench >/dev/null
 cmake --build --preset bench --parallel >/dev/null
