@@ -19,9 +19,11 @@
 #include <string_view>
 #include <type_traits>
 
-#include "data/bytes.hpp"
+#include "text/bytes.hpp"
 
 namespace korvel::data {
+
+using text::load_bytes;
 
 // Mixes the length and the first and last eight bytes: every key of the
 // tables is hashed over all of its bytes up to sixteen.

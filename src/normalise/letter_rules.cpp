@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "data/bytes.hpp"
 #include "data/letter_rule_exceptions.hpp"
-#include "pipeline/ascii.hpp"
+#include "text/ascii.hpp"
+#include "text/bytes.hpp"
 #include "text/views.hpp"
 
 namespace korvel {
@@ -73,7 +73,7 @@ std::optional<Form> apply_letter_rules(std::string_view word) {
   std::size_t consumed = 1;
   for (std::size_t at = 0; at < word.size(); at += 8) {
     const std::size_t count = word.size() - at < 8 ? word.size() - at : 8;
-    const std::uint64_t bytes = data::load_bytes(word.data() + at, count);
+    const std::uint64_t bytes = text::load_bytes(word.data() + at, count);
     if (ascii::non_ascii(bytes) != 0) return std::nullopt;
     for (std::uint64_t letters = first == word.size() ? rule_letters(bytes) : 0; letters != 0; letters &= letters - 1) {
       const std::size_t i = at + static_cast<std::size_t>(std::countr_zero(letters)) / 8;

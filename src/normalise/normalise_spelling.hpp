@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "pipeline/form.hpp"
+#include "text/form.hpp"
 
 namespace korvel {
 

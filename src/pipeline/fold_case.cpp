@@ -2,10 +2,10 @@
 
 #include <cstddef>
 
-#include "data/bytes.hpp"
 #include "data/unicode_case.hpp"
-#include "pipeline/ascii.hpp"
-#include "pipeline/utf8.hpp"
+#include "text/ascii.hpp"
+#include "text/bytes.hpp"
+#include "text/utf8.hpp"
 #include "text/views.hpp"
 
 namespace korvel {
@@ -86,7 +86,7 @@ AsciiRun lower_ascii_prefix(std::string_view text, Form& out) {
   AsciiRun run{0, false};
   while (run.end < text.size()) {
     const std::size_t count = text.size() - run.end < 8 ? text.size() - run.end : 8;
-    const std::uint64_t word = data::load_bytes(text.data() + run.end, count);
+    const std::uint64_t word = text::load_bytes(text.data() + run.end, count);
     if (ascii::non_ascii(word) != 0) break;
     run.saw_lowercase = run.saw_lowercase || ascii::in_range(word, 'a', 'z') != 0;
     out.append_word(ascii::to_lower(word), count);

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "pipeline/form.hpp"
+#include "text/form.hpp"
 
 namespace korvel {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "pipeline/fold_case.hpp"
-#include "pipeline/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace korvel {
 

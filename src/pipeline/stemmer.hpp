@@ -3,9 +3,9 @@
 
 #include <string_view>
 
-#include "pipeline/form.hpp"
 #include "pipeline/irregular_forms.hpp"
 #include "pipeline/stem_mode.hpp"
+#include "text/form.hpp"
 
 namespace korvel {
 

@@ -3,10 +3,10 @@
 #include <array>
 #include <cstdint>
 
-#include "data/bytes.hpp"
 #include "data/prefixes.hpp"
 #include "data/word_table.hpp"
-#include "pipeline/utf8.hpp"
+#include "text/bytes.hpp"
+#include "text/utf8.hpp"
 #include "text/views.hpp"
 
 namespace korvel {
@@ -25,7 +25,7 @@ consteval std::array<PrefixBytes, data::Prefixes.size()> prefix_bytes() {
   for (std::size_t i = 0; i < all.size(); ++i) {
     const std::string_view prefix = data::Prefixes[i];
     if (prefix.size() >= 8) throw "a prefix of 8 bytes or more";
-    all[i] = {data::load_bytes(prefix.data(), prefix.size()), (std::uint64_t{1} << (8 * prefix.size())) - 1,
+    all[i] = {text::load_bytes(prefix.data(), prefix.size()), (std::uint64_t{1} << (8 * prefix.size())) - 1,
               prefix.size()};
   }
   return all;
@@ -41,7 +41,7 @@ std::string_view strip_prefix(std::string_view form) noexcept {
   for (const std::string_view exception : data::PrefixExceptions) {
     if (data::same_word(form, exception)) return form;
   }
-  const std::uint64_t head = data::load_bytes(form.data(), form.size() < 8 ? form.size() : 8);
+  const std::uint64_t head = text::load_bytes(form.data(), form.size() < 8 ? form.size() : 8);
   for (const PrefixBytes& prefix : Prefixes) {
     if ((head & prefix.mask) != prefix.bytes) continue;
     // A prefix that leaves too little is passed over, so "najam" can still

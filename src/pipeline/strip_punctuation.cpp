@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "data/bytes.hpp"
 #include "data/punctuation.hpp"
-#include "pipeline/ascii.hpp"
+#include "text/ascii.hpp"
+#include "text/bytes.hpp"
 
 namespace korvel {
 namespace {
@@ -33,7 +33,7 @@ void strip_punctuation(Form& form) noexcept {
   std::size_t kept = size;
   for (std::size_t at = 0; at < size; at += 8) {
     const std::size_t count = size - at < 8 ? size - at : 8;
-    const std::uint64_t found = punctuation_in(data::load_bytes(text + at, count));
+    const std::uint64_t found = punctuation_in(text::load_bytes(text + at, count));
     if (found != 0) {
       kept = at + static_cast<std::size_t>(std::countr_zero(found)) / 8;
       break;

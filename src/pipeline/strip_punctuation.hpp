@@ -1,7 +1,7 @@
 // Punctuation filter: the third stage, after spelling normalisation.
 #pragma once
 
-#include "pipeline/form.hpp"
+#include "text/form.hpp"
 
 namespace korvel {
 

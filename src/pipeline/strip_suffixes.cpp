@@ -4,17 +4,17 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "data/bytes.hpp"
 #include "data/suffixes.hpp"
-#include "pipeline/utf8.hpp"
+#include "text/bytes.hpp"
+#include "text/utf8.hpp"
 #include "text/views.hpp"
 
 namespace korvel {
 namespace {
 
-using data::load_bytes;
 using data::Suffix;
 using data::SuffixGuard;
+using text::load_bytes;
 
 // An entry ready for matching: its bytes as one little-endian number (no
 // entry is longer than 8 bytes), so that testing whether a form ends with

@@ -1,4 +1,4 @@
-#include "pipeline/form.hpp"
+#include "text/form.hpp"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 
 #include "corpus.hpp"
 #include "data/suffixes.hpp"
-#include "pipeline/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace korvel {
 namespace {

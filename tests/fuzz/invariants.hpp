@@ -9,7 +9,7 @@
 #include "data/punctuation.hpp"
 #include "data/unicode_case.hpp"
 #include "pipeline/stemmer.hpp"
-#include "pipeline/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace korvel::fuzzing {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <utility>
 
-#include "data/bytes.hpp"
+#include "text/bytes.hpp"
 
 namespace korvel {
 
@@ -83,7 +83,7 @@ class Form {
   // the form is then cut to its new length.
   void append_word(std::uint64_t bytes, std::size_t count) {
     if (capacity_ - size_ < 8) grow(size_ + 8);
-    data::store_bytes(data_ + size_, bytes, 8);
+    text::store_bytes(data_ + size_, bytes, 8);
     size_ += count;
   }
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <type_traits>
 
-namespace korvel::data {
+namespace korvel::text {
 
 // The bytes of `text[0, n)`, n <= 8, as a little-endian number.
 [[nodiscard]] constexpr std::uint64_t load_bytes(const char* text, std::size_t n) noexcept {
@@ -45,4 +45,4 @@ inline void store_bytes(char* out, std::uint64_t value, std::size_t n) noexcept 
   }
 }
 
-}  // namespace korvel::data
+}  // namespace korvel::text

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "data/bytes.hpp"
-#include "pipeline/form.hpp"
+#include "text/bytes.hpp"
+#include "text/form.hpp"
 
 namespace korvel::utf8 {
 
@@ -22,7 +22,7 @@ namespace korvel::utf8 {
   std::size_t continuations = 0;
   for (std::size_t at = 0; at < text.size(); at += 8) {
     const std::size_t count = text.size() - at < 8 ? text.size() - at : 8;
-    const std::uint64_t word = data::load_bytes(text.data() + at, count);
+    const std::uint64_t word = text::load_bytes(text.data() + at, count);
     // One bit per continuation byte, at bit 7 of its lane; summing the lanes
     // with a multiply avoids a library call where the CPU has no popcount.
     const std::uint64_t marks = (word & ~(word << 1) & 0x8080808080808080ULL) >> 7;
