@@ -21,6 +21,10 @@ class Form {
   // Room for any word of up to 64 bytes at every stage: lower-casing grows
   // a word by at most half, the letter rules by at most two thirds.
   static constexpr std::size_t InlineCapacity = 112;
+  // Bytes that every buffer has past its capacity, so that an eight-byte
+  // store at the end of the text (append_word) needs room only for the
+  // bytes it keeps: a form reserved for its final size never grows again.
+  static constexpr std::size_t Slack = 8;
 
   Form() noexcept = default;
   explicit Form(std::string_view text) { append(text); }
@@ -82,7 +86,7 @@ class Form {
   // first. All eight are stored, which is one move instead of a call, and
   // the form is then cut to its new length.
   void append_word(std::uint64_t bytes, std::size_t count) {
-    if (capacity_ - size_ < 8) grow(size_ + 8);
+    if (capacity_ - size_ < count) grow(size_ + count);
     text::store_bytes(data_ + size_, bytes, 8);
     size_ += count;
   }
@@ -104,7 +108,7 @@ class Form {
   void grow(std::size_t needed) {
     std::size_t capacity = capacity_ * 2;
     if (capacity < needed) capacity = needed;
-    char* heap = new char[capacity];
+    char* heap = new char[capacity + Slack];
     if (size_ != 0) std::memcpy(heap, data_, size_);
     release();
     data_ = heap;
@@ -135,7 +139,7 @@ class Form {
   char* data_ = inline_;
   std::size_t size_ = 0;
   std::size_t capacity_ = InlineCapacity;
-  char inline_[InlineCapacity];
+  char inline_[InlineCapacity + Slack];
 };
 
 }  // namespace korvel

@@ -198,6 +198,34 @@ def test_huge_words_are_stemmed_in_proportion_to_their_size(unit, count, tail, m
     assert report["grown"] < 8 * report["size"]
 
 
+# Peak memory of one call on a long ASCII word, as the process's peak of
+# address space (VmPeak) rose during it: every buffer counts whole, touched
+# or not, as it does against a memory limit.
+PEAK = """
+import sys
+import korvel
+
+def high_water():
+    line = next(l for l in open("/proc/self/status") if l.startswith("VmPeak:"))
+    return int(line.split()[1]) * 1024
+
+word = "x" * int(sys.argv[1])
+before = high_water()
+stem = korvel.stem(word)
+print((high_water() - before) / len(word))
+"""
+
+
+@needs_plain_allocator
+@pytest.mark.parametrize("length", [100_000_000, 100_000_007])
+def test_a_long_word_costs_two_copies_of_itself_whatever_its_length(length):
+    # The pipeline's form and the result str: lower-casing reserves the
+    # word's size once and never grows, also when the length is not a
+    # multiple of the eight bytes it stores at a time.
+    result = subprocess.run([sys.executable, "-c", PEAK, str(length)], capture_output=True, text=True, check=True)
+    assert float(result.stdout) < 2.2
+
+
 @needs_plain_allocator
 def test_memory_exhausted_by_a_huge_word_is_memory_error():
     # Room for the pipeline's copy of the word but not for the result str
