@@ -2,11 +2,13 @@
 // laid down at compile time and looked up without allocating.
 //
 // The entries are kept as written; beside them the constructor lays down an
-// open-addressing index with at least four slots per entry. A slot holds an
-// entry number and 16 bits of the key's hash, so a lookup hashes the key
-// once and compares a stored key only when those bits agree: a miss almost
-// never reads an entry. The constructor runs only in constant evaluation:
-// a duplicate key stops the build.
+// index of buckets, about one per entry, each with four places. A place
+// holds an entry number and 16 bits of the key's hash, so a lookup hashes
+// the key once, compares the four fingerprints of one bucket at once, and
+// compares a stored key only when one of them agrees: a miss almost never
+// reads an entry, and takes one branch that it almost always takes the same
+// way. The constructor runs only in constant evaluation: a duplicate key, or
+// a table no multiplier spreads over its buckets, stops the build.
 #pragma once
 
 #include <algorithm>
@@ -55,15 +57,35 @@ struct TableEntry {
   Value value;
 };
 
-// One slot of a table's index: the entry number + 1 (0 for an empty slot)
-// and the top 16 bits of the entry key's hash.
-struct TableSlot {
-  std::uint16_t entry = 0;
-  std::uint16_t fingerprint = 0;
+// One bucket of a table's index: up to BucketWays entries, each as the top
+// 16 bits of its key's hash (its fingerprint; 0 marks an empty place), packed
+// into one word so that all of them are compared at once, and its number.
+inline constexpr std::size_t BucketWays = 4;
+
+struct TableBucket {
+  std::uint64_t fingerprints = 0;
+  std::array<std::uint16_t, BucketWays> entries{};
 };
 
+// Never 0, which marks an empty place.
 [[nodiscard]] constexpr std::uint16_t fingerprint_of(std::uint64_t hash) noexcept {
-  return static_cast<std::uint16_t>(hash >> 48);
+  const auto fingerprint = static_cast<std::uint16_t>(hash >> 48);
+  return fingerprint == 0 ? 1 : fingerprint;
+}
+
+// The high bit of every 16-bit lane of `lanes` that equals `value`, exactly:
+// no carry crosses lanes.
+[[nodiscard]] constexpr std::uint64_t lanes_equal16(std::uint64_t lanes, std::uint16_t value) noexcept {
+  constexpr std::uint64_t low15 = 0x7FFF7FFF7FFF7FFFULL;
+  const std::uint64_t x = lanes ^ (0x0001000100010001ULL * value);  // zero where equal
+  return ~(((x & low15) + low15) | x | low15);
+}
+
+// Where a hash falls among 2^bits buckets: the top bits of its product with
+// the table's own odd multiplier, chosen when the table is built so that no
+// bucket overflows.
+[[nodiscard]] constexpr std::size_t bucket_of(std::uint64_t hash, std::uint64_t multiplier, unsigned bits) noexcept {
+  return static_cast<std::size_t>((hash * multiplier) >> (64 - bits));
 }
 
 // A read-only view of any WordTable with values of type `Value`, so that
@@ -73,9 +95,14 @@ class WordTableView {
  public:
   using Entry = TableEntry<Value>;
 
-  constexpr WordTableView(std::span<const Entry> entries, std::span<const TableSlot> slots, std::size_t min_key,
-                          std::size_t max_key) noexcept
-      : entries_(entries), slots_(slots), min_key_(min_key), max_key_(max_key) {}
+  constexpr WordTableView(std::span<const Entry> entries, std::span<const TableBucket> buckets,
+                          std::uint64_t multiplier, unsigned bits, std::size_t min_key, std::size_t max_key) noexcept
+      : entries_(entries),
+        buckets_(buckets),
+        multiplier_(multiplier),
+        bits_(bits),
+        min_key_(min_key),
+        max_key_(max_key) {}
 
   // The value stored under exactly `key` (whole, byte for byte), or null.
   [[nodiscard]] constexpr const Value* find(std::string_view key) const noexcept {
@@ -83,23 +110,34 @@ class WordTableView {
     return find(key, hash_word(key));
   }
 
-  // The same, for a caller that already holds hash_word(key).
+  // The same, for a caller that already holds hash_word(key). A miss, by
+  // far the common case, costs one bucket and one predictable branch: the
+  // key's fingerprint matches none of the bucket's.
   [[nodiscard]] constexpr const Value* find(std::string_view key, std::uint64_t hash) const noexcept {
-    const std::size_t mask = slots_.size() - 1;
-    const std::uint16_t fingerprint = fingerprint_of(hash);
-    for (std::size_t slot = hash & mask; slots_[slot].entry != 0; slot = (slot + 1) & mask) {
-      if (slots_[slot].fingerprint != fingerprint) continue;
-      const Entry& entry = entries_[slots_[slot].entry - 1];
+    const TableBucket& bucket = buckets_[bucket_of(hash, multiplier_, bits_)];
+    std::uint64_t matches = lanes_equal16(bucket.fingerprints, fingerprint_of(hash));
+    if (matches == 0) return nullptr;
+    do {
+      const std::size_t way = static_cast<std::size_t>(std::countr_zero(matches)) / 16;
+      const Entry& entry = entries_[bucket.entries[way]];
       if (same_word(entry.key, key)) return &entry.value;
-    }
+      matches &= matches - 1;
+    } while (matches != 0);
     return nullptr;
   }
 
   [[nodiscard]] constexpr std::span<const Entry> entries() const noexcept { return entries_; }
 
+  // Whether a key of this length could be in the table at all.
+  [[nodiscard]] constexpr bool may_hold(std::size_t length) const noexcept {
+    return length >= min_key_ && length <= max_key_;
+  }
+
  private:
   std::span<const Entry> entries_;
-  std::span<const TableSlot> slots_;
+  std::span<const TableBucket> buckets_;
+  std::uint64_t multiplier_;
+  unsigned bits_;
   std::size_t min_key_;
   std::size_t max_key_;
 };
@@ -108,21 +146,23 @@ template <typename Value, std::size_t N>
 class WordTable {
  public:
   using Entry = TableEntry<Value>;
-  static constexpr std::size_t SlotCount = std::bit_ceil(std::max<std::size_t>(4 * N, 8));
-  static_assert(N < 0xFFFF, "slots hold 16-bit entry numbers");
+  // About one bucket per entry: four places each, so that a multiplier
+  // with no overflowing bucket is found within a few tries.
+  static constexpr unsigned BucketBits = std::bit_width(std::bit_ceil(std::max<std::size_t>(N, 2))) - 1;
+  static constexpr std::size_t BucketCount = std::size_t{1} << BucketBits;
+  static_assert(N < 0xFFFF, "buckets hold 16-bit entry numbers");
 
   consteval explicit WordTable(const std::array<Entry, N>& entries) : entries_(entries) {
     for (std::size_t i = 0; i < N; ++i) {
       const std::string_view key = entries_[i].key;
       min_key_ = std::min(min_key_, key.size());
       max_key_ = std::max(max_key_, key.size());
-      const std::uint64_t hash = hash_word(key);
-      std::size_t slot = hash & (SlotCount - 1);
-      while (slots_[slot].entry != 0) {
-        if (entries_[slots_[slot].entry - 1].key == key) throw "duplicate key in a word table";
-        slot = (slot + 1) & (SlotCount - 1);
-      }
-      slots_[slot] = {static_cast<std::uint16_t>(i + 1), fingerprint_of(hash)};
+    }
+    // Odd multipliers, tried in turn, until every bucket holds at most
+    // BucketWays entries.
+    for (std::uint64_t multiplier = 0x9E3779B97F4A7C15ULL;; multiplier += 0x6A09E667F3BCC90AULL) {
+      if (lay_down(multiplier | 1)) return;
+      if (++tries_ == 4096) throw "no multiplier spreads this word table";
     }
   }
 
@@ -130,21 +170,39 @@ class WordTable {
   [[nodiscard]] constexpr const Value* find(std::string_view key, std::uint64_t hash) const noexcept {
     return view().find(key, hash);
   }
-  // Whether a key of this length could be in the table at all.
-  [[nodiscard]] constexpr bool may_hold(std::size_t length) const noexcept {
-    return length >= min_key_ && length <= max_key_;
-  }
+  [[nodiscard]] constexpr bool may_hold(std::size_t length) const noexcept { return view().may_hold(length); }
 
   [[nodiscard]] constexpr WordTableView<Value> view() const noexcept {
-    return WordTableView<Value>(entries_, slots_, min_key_, max_key_);
+    return WordTableView<Value>(entries_, buckets_, multiplier_, BucketBits, min_key_, max_key_);
   }
 
   [[nodiscard]] constexpr std::span<const Entry> entries() const noexcept { return entries_; }
   [[nodiscard]] static constexpr std::size_t size() noexcept { return N; }
 
  private:
+  consteval bool lay_down(std::uint64_t multiplier) {
+    buckets_ = {};
+    for (std::size_t i = 0; i < N; ++i) {
+      const std::uint64_t hash = hash_word(entries_[i].key);
+      TableBucket& bucket = buckets_[bucket_of(hash, multiplier, BucketBits)];
+      // Equal keys have equal hashes, so a duplicate shares this bucket.
+      std::size_t way = 0;
+      while (way < BucketWays && ((bucket.fingerprints >> (16 * way)) & 0xFFFF) != 0) {
+        if (entries_[bucket.entries[way]].key == entries_[i].key) throw "duplicate key in a word table";
+        ++way;
+      }
+      if (way == BucketWays) return false;
+      bucket.fingerprints |= static_cast<std::uint64_t>(fingerprint_of(hash)) << (16 * way);
+      bucket.entries[way] = static_cast<std::uint16_t>(i);
+    }
+    multiplier_ = multiplier;
+    return true;
+  }
+
   std::array<Entry, N> entries_;
-  std::array<TableSlot, SlotCount> slots_{};
+  std::array<TableBucket, BucketCount> buckets_{};
+  std::uint64_t multiplier_ = 0;
+  std::size_t tries_ = 0;
   std::size_t min_key_ = static_cast<std::size_t>(-1);
   std::size_t max_key_ = 0;
 };
