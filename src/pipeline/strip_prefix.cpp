@@ -1,6 +1,7 @@
 #include "pipeline/strip_prefix.hpp"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "data/prefixes.hpp"
@@ -32,21 +33,33 @@ consteval std::array<PrefixBytes, data::Prefixes.size()> prefix_bytes() {
 }
 
 constexpr auto Prefixes = prefix_bytes();
+static_assert(Prefixes.size() <= 32, "one bit a prefix");
+
+// Which prefixes the form starts with, one bit each in list order, found
+// with no branch: the prefixes are few, and most forms start with none.
+std::uint32_t matching_prefixes(std::uint64_t head) noexcept {
+  std::uint32_t matches = 0;
+  for (std::size_t i = 0; i < Prefixes.size(); ++i) {
+    matches |= static_cast<std::uint32_t>((head & Prefixes[i].mask) == Prefixes[i].bytes) << i;
+  }
+  return matches;
+}
 
 }  // namespace
 
 std::string_view strip_prefix(std::string_view form) noexcept {
   // Too short for any prefix and three characters after it.
   if (form.size() < 5) return form;
+  std::uint32_t matches = matching_prefixes(text::load_bytes(form.data(), form.size() < 8 ? form.size() : 8));
+  // A form that starts with no prefix stays as it is, exception or not.
+  if (matches == 0) return form;
   for (const std::string_view exception : data::PrefixExceptions) {
     if (data::same_word(form, exception)) return form;
   }
-  const std::uint64_t head = text::load_bytes(form.data(), form.size() < 8 ? form.size() : 8);
-  for (const PrefixBytes& prefix : Prefixes) {
-    if ((head & prefix.mask) != prefix.bytes) continue;
+  for (; matches != 0; matches &= matches - 1) {
     // A prefix that leaves too little is passed over, so "najam" can still
     // lose "na" after "naj" was refused.
-    const std::string_view rest = text::bytes_after(form, prefix.size);
+    const std::string_view rest = text::bytes_after(form, Prefixes[std::countr_zero(matches)].size);
     if (utf8::has_at_least_chars(rest, data::MinPrefixRemainder)) return rest;
   }
   return form;
