@@ -50,7 +50,7 @@ std::uint32_t matching_prefixes(std::uint64_t head) noexcept {
 std::string_view strip_prefix(std::string_view form) noexcept {
   // Too short for any prefix and three characters after it.
   if (form.size() < 5) return form;
-  std::uint32_t matches = matching_prefixes(text::load_bytes(form.data(), form.size() < 8 ? form.size() : 8));
+  std::uint32_t matches = matching_prefixes(text::load_4_to_8(form.data(), form.size() < 8 ? form.size() : 8));
   // A form that starts with no prefix stays as it is, exception or not.
   if (matches == 0) return form;
   for (const std::string_view exception : data::PrefixExceptions) {

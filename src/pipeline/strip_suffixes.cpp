@@ -115,8 +115,8 @@ std::string_view strip_with(std::string_view form, const SuffixIndex& index) noe
   while (chars > 3) {
     const std::size_t size = form.size();
     const std::size_t loaded = size < 8 ? size : 8;
-    const std::uint64_t tail = load_bytes(form.data() + size - loaded, loaded);  // the last bytes
-    // At least four characters, so at least two bytes.
+    // At least four characters, so at least four bytes.
+    const std::uint64_t tail = text::load_4_to_8(form.data() + size - loaded, loaded);  // the last bytes
     const std::size_t group = index.group_of[static_cast<unsigned char>(form[size - 1])];
     if (group == 0) break;
     const std::size_t candidates = index.list_of[group][static_cast<unsigned char>(form[size - 2])];

@@ -35,6 +35,19 @@ namespace korvel::text {
   return byte(0) | (byte(n / 2) << (8 * (n / 2))) | (byte(n - 1) << (8 * (n - 1)));
 }
 
+// The same for 4 <= n <= 8, with no branch on n: two four-byte loads that
+// overlap by 8 - n bytes, the second shifted past the first's last new byte.
+// Where a length is known to be at least four, this keeps a branch that
+// depends on the word's length out of the loop.
+[[nodiscard]] inline std::uint64_t load_4_to_8(const char* text, std::size_t n) noexcept {
+  if constexpr (std::endian::native != std::endian::little) return load_bytes(text, n);
+  std::uint32_t low;
+  std::uint32_t high;
+  std::memcpy(&low, text, 4);
+  std::memcpy(&high, text + n - 4, 4);
+  return low | (static_cast<std::uint64_t>(high) << (8 * (n - 4)));
+}
+
 // Writes the low `n` bytes (n <= 8) of `value` to `out`, the inverse of
 // load_bytes.
 inline void store_bytes(char* out, std::uint64_t value, std::size_t n) noexcept {
