@@ -19,11 +19,6 @@ namespace korvel::text {
     for (std::size_t i = 0; i < n; ++i) value |= byte(i) << (8 * i);
     return value;
   }
-  if (n == 8) {
-    std::uint64_t value;
-    std::memcpy(&value, text, 8);
-    return value;
-  }
   if (n >= 4) {  // two overlapping loads cover every byte exactly once in value
     std::uint32_t low;
     std::uint32_t high;
