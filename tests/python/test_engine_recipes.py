@@ -59,6 +59,10 @@ def test_spark_recipe(words, monkeypatch):
         sql.SparkSession.builder.master("local[2]")
         .appName("korvel-recipe-test")
         .config("spark.ui.enabled", "false")
+        # Everything on loopback: the driver and its executors talk to
+        # nothing beyond this machine.
+        .config("spark.driver.bindAddress", "127.0.0.1")
+        .config("spark.driver.host", "127.0.0.1")
         .config("spark.sql.execution.arrow.pyspark.enabled", "true")
         .getOrCreate()
     )
