@@ -11,8 +11,14 @@ declare -A by_minor=()
 if command -v python3 >/dev/null && [ "$(minor_of python3)" = "3.11" ]; then
   by_minor[3.11]=$(python3 -c 'import sys; print(sys.executable)')
 fi
+# pyenv's versions, through pyenv or, where it is not on PATH, its folder.
+root=""
 if command -v pyenv >/dev/null; then
   root=$(pyenv root)
+elif [ -d "${PYENV_ROOT:-$HOME/.pyenv}/versions" ]; then
+  root=${PYENV_ROOT:-$HOME/.pyenv}
+fi
+if [ -n "$root" ]; then
   # Versions sort by number, so the last of each minor is its newest patch.
   while read -r version; do
     [[ "$version" =~ ^3\.([0-9]+)\.[0-9]+$ ]] || continue
@@ -20,7 +26,7 @@ if command -v pyenv >/dev/null; then
     [ "${BASH_REMATCH[1]}" -ge 11 ] || continue
     [ "$minor" = "3.11" ] && [ -n "${by_minor[3.11]:-}" ] && continue
     [ -x "$root/versions/$version/bin/python" ] && by_minor[$minor]="$root/versions/$version/bin/python"
-  done < <(pyenv versions --bare | sort -V)
+  done < <(ls "$root/versions" | sort -V)
 fi
 
 if [ -z "${by_minor[3.11]:-}" ]; then
