@@ -12,6 +12,7 @@ cd "$(dirname "$0")/.."
 # binutils for reading the built library, Java for Spark.
 bash tools/install_debian_packages.sh libgtest-dev nlohmann-json3-dev binutils openjdk-17-jre-headless
 mapfile -t pythons < <(bash tools/find_pythons.sh)
+[ ${#pythons[@]} -gt 0 ] || exit 1  # find_pythons.sh has said why
 python311=${pythons[0]}
 "$python311" -m pip install -q --root-user-action=ignore -r tests/requirements.txt -r tests/requirements-thirdparty.txt
 
