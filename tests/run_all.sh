@@ -30,22 +30,24 @@ for python in "${pythons[@]}"; do
   minor=$("$python" -c 'import sys; print(f"{sys.version_info[0]}.{sys.version_info[1]}")')
   echo "== Python $minor tests ($python)"
   if [ "$minor" = "3.11" ]; then
-    # The interpreter the README installs into.
+    # The interpreter the README installs into, and the probe that the C++
+    # tests' build made for it.
     run=$python
     markers=()
+    probe=build/tests/tests/probe
   else
     venv=build/venv-$minor
     [ -x "$venv/bin/python" ] || "$python" -m venv "$venv"
     run=$PWD/$venv/bin/python
     "$run" -m pip install -q -r tests/requirements.txt
     markers=(-m "not thirdparty")
+    cmake --fresh -S . -B "build/probe-$minor" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_PYTHON_MODULE=OFF \
+      -DKORVEL_PROBE=ON -DKORVEL_WERROR=ON -DPython_EXECUTABLE="$run" >/dev/null
+    cmake --build "build/probe-$minor" --parallel >/dev/null
+    probe=build/probe-$minor/tests/probe
   fi
   "$run" -m pip install -q --force-reinstall --no-deps . -Ccmake.define.KORVEL_WERROR=ON
-  probe=build/probe-$minor
-  cmake --fresh -S . -B "$probe" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_PYTHON_MODULE=OFF \
-    -DKORVEL_PROBE=ON -DKORVEL_WERROR=ON -DPython_EXECUTABLE="$run" >/dev/null
-  cmake --build "$probe" --parallel >/dev/null
-  KORVEL_PROBE_DIR="$PWD/$probe/tests/probe" KORVEL_WHEELHOUSE="$PWD/dist" \
+  KORVEL_PROBE_DIR="$PWD/$probe" KORVEL_WHEELHOUSE="$PWD/dist" \
     "$run" -m pytest -q "${markers[@]}" tests/python "$@" || failed+=("$minor")
 done
 

@@ -95,12 +95,13 @@ class WordTableView {
  public:
   using Entry = TableEntry<Value>;
 
+  // `buckets` holds a power of two of them.
   constexpr WordTableView(std::span<const Entry> entries, std::span<const TableBucket> buckets,
-                          std::uint64_t multiplier, unsigned bits, std::size_t min_key, std::size_t max_key) noexcept
+                          std::uint64_t multiplier, std::size_t min_key, std::size_t max_key) noexcept
       : entries_(entries),
         buckets_(buckets),
         multiplier_(multiplier),
-        bits_(bits),
+        bits_(static_cast<unsigned>(std::countr_zero(buckets.size()))),
         min_key_(min_key),
         max_key_(max_key) {}
 
@@ -160,9 +161,9 @@ class WordTable {
     }
     // Odd multipliers, tried in turn, until every bucket holds at most
     // BucketWays entries.
-    for (std::uint64_t multiplier = 0x9E3779B97F4A7C15ULL;; multiplier += 0x6A09E667F3BCC90AULL) {
-      if (lay_down(multiplier | 1)) return;
-      if (++tries_ == 4096) throw "no multiplier spreads this word table";
+    std::uint64_t multiplier = 0x9E3779B97F4A7C15ULL;
+    for (std::size_t tries = 0; !lay_down(multiplier | 1); ++tries, multiplier += 0x6A09E667F3BCC90AULL) {
+      if (tries == 4096) throw "no multiplier spreads this word table";
     }
   }
 
@@ -173,7 +174,7 @@ class WordTable {
   [[nodiscard]] constexpr bool may_hold(std::size_t length) const noexcept { return view().may_hold(length); }
 
   [[nodiscard]] constexpr WordTableView<Value> view() const noexcept {
-    return WordTableView<Value>(entries_, buckets_, multiplier_, BucketBits, min_key_, max_key_);
+    return WordTableView<Value>(entries_, buckets_, multiplier_, min_key_, max_key_);
   }
 
   [[nodiscard]] constexpr std::span<const Entry> entries() const noexcept { return entries_; }
@@ -202,7 +203,6 @@ class WordTable {
   std::array<Entry, N> entries_;
   std::array<TableBucket, BucketCount> buckets_{};
   std::uint64_t multiplier_ = 0;
-  std::size_t tries_ = 0;
   std::size_t min_key_ = static_cast<std::size_t>(-1);
   std::size_t max_key_ = 0;
 };

@@ -11,6 +11,21 @@
 
 namespace korvel::text {
 
+[[nodiscard]] constexpr std::uint64_t load_bytes(const char* text, std::size_t n) noexcept;
+
+// The bytes of `text[0, n)` for 4 <= n <= 8, with no branch on n: two
+// four-byte loads that overlap by 8 - n bytes, the second shifted past the
+// first's last new byte. Where a length is known to be at least four, this
+// keeps a branch that depends on the word's length out of the loop.
+[[nodiscard]] inline std::uint64_t load_4_to_8(const char* text, std::size_t n) noexcept {
+  if constexpr (std::endian::native != std::endian::little) return load_bytes(text, n);
+  std::uint32_t low;
+  std::uint32_t high;
+  std::memcpy(&low, text, 4);
+  std::memcpy(&high, text + n - 4, 4);
+  return low | (static_cast<std::uint64_t>(high) << (8 * (n - 4)));
+}
+
 // The bytes of `text[0, n)`, n <= 8, as a little-endian number.
 [[nodiscard]] constexpr std::uint64_t load_bytes(const char* text, std::size_t n) noexcept {
   const auto byte = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])); };
@@ -19,28 +34,9 @@ namespace korvel::text {
     for (std::size_t i = 0; i < n; ++i) value |= byte(i) << (8 * i);
     return value;
   }
-  if (n >= 4) {  // two overlapping loads cover every byte exactly once in value
-    std::uint32_t low;
-    std::uint32_t high;
-    std::memcpy(&low, text, 4);
-    std::memcpy(&high, text + n - 4, 4);
-    return low | (static_cast<std::uint64_t>(high) << (8 * (n - 4)));
-  }
+  if (n >= 4) return load_4_to_8(text, n);
   if (n == 0) return 0;
   return byte(0) | (byte(n / 2) << (8 * (n / 2))) | (byte(n - 1) << (8 * (n - 1)));
-}
-
-// The same for 4 <= n <= 8, with no branch on n: two four-byte loads that
-// overlap by 8 - n bytes, the second shifted past the first's last new byte.
-// Where a length is known to be at least four, this keeps a branch that
-// depends on the word's length out of the loop.
-[[nodiscard]] inline std::uint64_t load_4_to_8(const char* text, std::size_t n) noexcept {
-  if constexpr (std::endian::native != std::endian::little) return load_bytes(text, n);
-  std::uint32_t low;
-  std::uint32_t high;
-  std::memcpy(&low, text, 4);
-  std::memcpy(&high, text + n - 4, 4);
-  return low | (static_cast<std::uint64_t>(high) << (8 * (n - 4)));
 }
 
 // Writes the low `n` bytes (n <= 8) of `value` to `out`, the inverse of
