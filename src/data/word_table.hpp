@@ -22,23 +22,13 @@
 #include <type_traits>
 
 #include "text/bytes.hpp"
+#include "text/word_hash.hpp"
 
 namespace korvel::data {
 
 using text::load_bytes;
 
-// Mixes the length and the first and last eight bytes: every key of the
-// tables is hashed over all of its bytes up to sixteen.
-[[nodiscard]] constexpr std::uint64_t hash_word(std::string_view word) noexcept {
-  const std::size_t n = word.size();
-  const std::uint64_t head = load_bytes(word.data(), n < 8 ? n : 8);
-  const std::uint64_t tail = n > 8 ? load_bytes(word.data() + n - 8, 8) : 0;
-  std::uint64_t h = head * 0x9E3779B97F4A7C15ULL ^ (tail + n) * 0xC2B2AE3D27D4EB4FULL;
-  h ^= h >> 31;
-  h *= 0xBF58476D1CE4E5B9ULL;
-  h ^= h >> 29;
-  return h;
-}
+using text::hash_word;
 
 // Byte-for-byte equality, with two loads per side for the short words the
 // tables hold instead of a call to memcmp.
@@ -70,7 +60,7 @@ struct TableBucket {
 // Never 0, which marks an empty place.
 [[nodiscard]] constexpr std::uint16_t fingerprint_of(std::uint64_t hash) noexcept {
   const auto fingerprint = static_cast<std::uint16_t>(hash >> 48);
-  return fingerprint == 0 ? 1 : fingerprint;
+  return static_cast<std::uint16_t>(fingerprint | (fingerprint == 0));
 }
 
 // The high bit of every 16-bit lane of `lanes` that equals `value`, exactly:
@@ -111,9 +101,9 @@ class WordTableView {
     return find(key, hash_word(key));
   }
 
-  // The same, for a caller that already holds hash_word(key). A miss, by
-  // far the common case, costs one bucket and one predictable branch: the
-  // key's fingerprint matches none of the bucket's.
+  // The same, for a caller that already holds hash_word(key), for a key of
+  // any length. A miss, by far the common case, costs one bucket and one
+  // predictable branch: the key's fingerprint matches none of the bucket's.
   [[nodiscard]] constexpr const Value* find(std::string_view key, std::uint64_t hash) const noexcept {
     const TableBucket& bucket = buckets_[bucket_of(hash, multiplier_, bits_)];
     std::uint64_t matches = lanes_equal16(bucket.fingerprints, fingerprint_of(hash));

@@ -65,17 +65,16 @@ std::string_view rewrite_at(std::string_view word, std::size_t i, std::size_t& c
 
 }  // namespace
 
-std::optional<Form> apply_letter_rules(std::string_view word) {
-  // One scan, eight bytes at a time, checks that the word is plain ASCII
-  // and finds the first letter a rule rewrites, looking only at c, s, z and
-  // d; most words have none, and nothing is written for them.
+std::optional<Form> apply_letter_rules(const Form& form) {
+  // The rules read only plain ASCII words. One scan, eight bytes at a time,
+  // finds the first letter a rule rewrites, looking only at c, s, z and d;
+  // most words have none, and nothing is written for them.
+  if (!form.is_ascii()) return std::nullopt;
+  const std::string_view word = form.view();
   std::size_t first = word.size();
   std::size_t consumed = 1;
-  for (std::size_t at = 0; at < word.size(); at += 8) {
-    const std::size_t count = word.size() - at < 8 ? word.size() - at : 8;
-    const std::uint64_t bytes = text::load_bytes(word.data() + at, count);
-    if (ascii::non_ascii(bytes) != 0) return std::nullopt;
-    for (std::uint64_t letters = first == word.size() ? rule_letters(bytes) : 0; letters != 0; letters &= letters - 1) {
+  for (std::size_t at = 0; at < word.size() && first == word.size(); at += 8) {
+    for (std::uint64_t letters = rule_letters(form.bytes_from(at)); letters != 0; letters &= letters - 1) {
       const std::size_t i = at + static_cast<std::size_t>(std::countr_zero(letters)) / 8;
       if (!rewrite_at(word, i, consumed).empty()) {
         first = i;
@@ -83,15 +82,18 @@ std::optional<Form> apply_letter_rules(std::string_view word) {
       }
     }
   }
-  if (const auto* exception = data::LetterRuleExceptions.find(word)) {
-    if (!exception->has_value()) return std::nullopt;
-    return Form(**exception);
+  if (data::LetterRuleExceptions.may_hold(word.size())) {
+    if (const auto* exception = data::LetterRuleExceptions.find(word, form.hash())) {
+      if (!exception->has_value()) return std::nullopt;
+      return Form(**exception);
+    }
   }
   if (first == word.size()) return std::nullopt;
 
   std::optional<Form> out(std::in_place);
   out->reserve(word.size() + word.size() / 2 + 2);
   out->append(text::first_bytes(word, first));
+  std::size_t merged = 0;  // letters the rewrites took beyond one each ("dj" for đ)
   for (std::size_t i = first; i < word.size(); i += consumed) {
     const std::string_view rewrite = may_start_rewrite(word[i]) ? rewrite_at(word, i, consumed) : std::string_view{};
     if (rewrite.empty()) {
@@ -99,9 +101,17 @@ std::optional<Form> apply_letter_rules(std::string_view word) {
       out->push_back(word[i]);
     } else {
       out->append(rewrite);
+      merged += consumed - (rewrite == DZh ? 2 : 1);
     }
   }
+  // Every rewrite writes a letter beyond ASCII and no symbol; the word was
+  // all ASCII, one byte a character.
+  out->learn_ascii(false);
+  out->learn_chars(word.size() - merged);
+  if (form.knows_symbols()) out->learn_symbols(form.has_symbols());
   return out;
 }
+
+std::optional<Form> apply_letter_rules(std::string_view word) { return apply_letter_rules(Form(word)); }
 
 }  // namespace korvel

@@ -12,6 +12,7 @@ namespace korvel {
 // The rewritten word, or nothing when the rules change nothing (the word is
 // not plain ASCII, is an exception marked unchanged, or has no letter that
 // a rule rewrites).
+[[nodiscard]] std::optional<Form> apply_letter_rules(const Form& word);
 [[nodiscard]] std::optional<Form> apply_letter_rules(std::string_view word);
 
 }  // namespace korvel

@@ -10,6 +10,9 @@
 namespace korvel {
 
 // Yields the standard spelling of the form, or nothing when it needs none.
+// Uses and keeps the form's hash, so a later table lookup of an unchanged
+// form need not hash it again.
+[[nodiscard]] std::optional<Form> normalise_spelling(const Form& form);
 [[nodiscard]] std::optional<Form> normalise_spelling(std::string_view form);
 
 }  // namespace korvel

@@ -1,6 +1,8 @@
 #include "pipeline/fold_case.hpp"
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "data/unicode_case.hpp"
 #include "text/ascii.hpp"
@@ -17,12 +19,65 @@ constexpr char32_t CapitalSigma = 0x03A3;
 constexpr char32_t SmallSigma = 0x03C3;
 constexpr char32_t FinalSigma = 0x03C2;
 
+// What lowering learns of its output on the way: the facts the Form
+// carries to the later stages.
+struct Output {
+  std::size_t chars = 0;
+  std::uint64_t non_ascii = 0;  // non-zero once a byte of 0x80 or more is written
+  std::uint64_t symbols = 0;    // non-zero once a byte of 0x21..0x3F is written
+};
+
+void learn(const Form& out, const Output& facts) noexcept {
+  out.learn_chars(facts.chars);
+  out.learn_ascii(facts.non_ascii == 0);
+  out.learn_symbols(facts.symbols != 0);
+}
+
+// Every two-byte character (U+0080..U+07FF) whose lower-case form is one
+// two-byte character, the Croatian capitals and small letters among them:
+// its lowered UTF-8 bytes, little-end first, with bit 16 set when the
+// character itself is lower-case. Zero sends a character to the general
+// path (Σ, whose small form depends on the word; İ, which expands).
+struct TwoByteCase {
+  std::array<std::uint32_t, 0x800 - 0x80> lowered{};
+};
+
+consteval TwoByteCase two_byte_case() {
+  TwoByteCase table;
+  for (char32_t cp = 0x80; cp < 0x800; ++cp) {
+    char32_t lowered[2];
+    if (cp == CapitalSigma || uc::to_lower(cp, lowered) != 1) continue;
+    if (lowered[0] < 0x80 || lowered[0] >= 0x800) continue;
+    char bytes[4];
+    utf8::encode(lowered[0], bytes);
+    table.lowered[cp - 0x80] = static_cast<unsigned char>(bytes[0]) |
+                               (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[1])) << 8) |
+                               (uc::is_lowercase(cp) ? std::uint32_t{1} << 16 : 0);
+  }
+  return table;
+}
+
+constexpr TwoByteCase TwoByte = two_byte_case();
+
+// The table entry for a two-byte character at text[at], or zero for any
+// other sequence (the general path then decodes it).
+std::uint32_t two_byte_entry(std::string_view text, std::size_t at) noexcept {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0xC2 || lead >= 0xE0 || at + 1 >= text.size()) return 0;
+  const auto next = static_cast<unsigned char>(text[at + 1]);
+  if (!utf8::is_continuation(next)) return 0;
+  return TwoByte.lowered[((static_cast<std::size_t>(lead & 0x1F) << 6) | (next & 0x3F)) - 0x80];
+}
+
 bool has_lowercase(std::string_view word) noexcept {
   for (std::size_t at = 0; at < word.size();) {
     const auto byte = static_cast<unsigned char>(word[at]);
     if (byte < 0x80) {
       if (byte >= 'a' && byte <= 'z') return true;
       ++at;
+    } else if (const std::uint32_t entry = two_byte_entry(word, at); entry != 0) {
+      if ((entry >> 16) != 0) return true;
+      at += 2;
     } else if (uc::is_lowercase(utf8::decode(word, at))) {
       return true;
     }
@@ -53,24 +108,53 @@ bool is_final_sigma(std::string_view word, std::size_t begin, std::size_t end) n
   return true;
 }
 
-// The general path, for text beyond ASCII: character by character.
-void append_lowered(Form& out, std::string_view text, std::size_t at) {
+char* put_char(char* out, char32_t cp, Output& facts) noexcept {
+  ++facts.chars;
+  facts.non_ascii |= cp >= 0x80;
+  facts.symbols |= cp >= 0x21 && cp <= 0x3F;
+  return out + utf8::encode(cp, out);
+}
+
+// The general path, for text beyond ASCII: character by character, with
+// the two-byte characters from the table above. It writes straight into
+// the form, a stretch of the input at a time, with room made once per
+// stretch: no character lowers to more than three halves of its bytes.
+void append_lowered(Form& out, std::string_view text, std::size_t at, Output& facts) {
+  constexpr std::size_t Stretch = 64;
   while (at < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte < 0x80) {
-      out.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte));
-      ++at;
-      continue;
+    const std::size_t stop = text.size() - at < Stretch ? text.size() : at + Stretch;
+    // A character that starts before `stop` may end up to three bytes past it.
+    char* const begin = out.prepare((stop - at + 3) / 2 * 3 + 8);
+    char* put = begin;
+    while (at < stop) {
+      const auto byte = static_cast<unsigned char>(text[at]);
+      if (byte < 0x80) {
+        *put++ = static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
+        ++facts.chars;
+        facts.symbols |= byte >= 0x21 && byte <= 0x3F;
+        ++at;
+        continue;
+      }
+      if (const std::uint32_t entry = two_byte_entry(text, at); entry != 0) {
+        put[0] = static_cast<char>(entry);
+        put[1] = static_cast<char>(entry >> 8);
+        put += 2;
+        ++facts.chars;
+        facts.non_ascii = 1;
+        at += 2;
+        continue;
+      }
+      const std::size_t start = at;
+      const char32_t cp = utf8::decode(text, at);
+      if (cp == CapitalSigma) {
+        put = put_char(put, is_final_sigma(text, start, at) ? FinalSigma : SmallSigma, facts);
+        continue;
+      }
+      char32_t lowered[2];
+      const std::size_t count = uc::to_lower(cp, lowered);
+      for (std::size_t i = 0; i < count; ++i) put = put_char(put, lowered[i], facts);
     }
-    const std::size_t begin = at;
-    const char32_t cp = utf8::decode(text, at);
-    if (cp == CapitalSigma) {
-      utf8::append(out, is_final_sigma(text, begin, at) ? FinalSigma : SmallSigma);
-      continue;
-    }
-    char32_t lowered[2];
-    const std::size_t count = uc::to_lower(cp, lowered);
-    for (std::size_t i = 0; i < count; ++i) utf8::append(out, lowered[i]);
+    out.commit(static_cast<std::size_t>(put - begin));
   }
 }
 
@@ -82,16 +166,18 @@ struct AsciiRun {
   bool saw_lowercase;
 };
 
-AsciiRun lower_ascii_prefix(std::string_view text, Form& out) {
+AsciiRun lower_ascii_prefix(std::string_view text, Form& out, Output& facts) {
   AsciiRun run{0, false};
   while (run.end < text.size()) {
     const std::size_t count = text.size() - run.end < 8 ? text.size() - run.end : 8;
     const std::uint64_t word = text::load_bytes(text.data() + run.end, count);
     if (ascii::non_ascii(word) != 0) break;
     run.saw_lowercase = run.saw_lowercase || ascii::in_range(word, 'a', 'z') != 0;
+    facts.symbols |= ascii::in_range(word, 0x21, 0x3F);
     out.append_word(ascii::to_lower(word), count);
     run.end += count;
   }
+  facts.chars = run.end;
   return run;
 }
 
@@ -100,8 +186,10 @@ AsciiRun lower_ascii_prefix(std::string_view text, Form& out) {
 Form lower_case(std::string_view text) {
   Form out;
   out.reserve(text.size());
-  const AsciiRun run = lower_ascii_prefix(text, out);
-  append_lowered(out, text, run.end);
+  Output facts;
+  const AsciiRun run = lower_ascii_prefix(text, out, facts);
+  append_lowered(out, text, run.end, facts);
+  learn(out, facts);
   return out;
 }
 
@@ -112,14 +200,22 @@ Form fold_case(std::string_view word) {
   // is built in place and never moved.
   Form out;
   out.reserve(word.size());
-  const AsciiRun run = lower_ascii_prefix(word, out);
-  bool lower = run.saw_lowercase || word.size() <= 1;
-  if (run.end < word.size()) {
-    // Beyond ASCII: a lower-case letter may still come in the rest.
-    lower = lower || has_lowercase(text::bytes_after(word, run.end));
-    if (lower) append_lowered(out, word, run.end);
+  Output facts;
+  const AsciiRun run = lower_ascii_prefix(word, out, facts);
+  if (run.end == word.size()) {
+    // All ASCII: lowering changes no fact, so they hold for the word as
+    // given too.
+    if (!run.saw_lowercase && word.size() > 1) out.assign(word);
+    learn(out, facts);
+    return out;
   }
-  if (!lower) out.assign(word);
+  // Beyond ASCII: a lower-case letter may still come in the rest.
+  if (run.saw_lowercase || has_lowercase(text::bytes_after(word, run.end))) {
+    append_lowered(out, word, run.end, facts);
+    learn(out, facts);
+  } else {
+    out.assign(word);
+  }
   return out;
 }
 

@@ -8,6 +8,7 @@
 
 #include "data/word_table.hpp"
 #include "pipeline/stem_mode.hpp"
+#include "text/form.hpp"
 
 namespace korvel {
 
@@ -24,6 +25,15 @@ class IrregularForms {
   // The stem stored for exactly this form (whole, byte for byte), or nothing.
   [[nodiscard]] std::optional<std::string_view> lookup(std::string_view form) const noexcept {
     const std::string_view* value = table_.find(form);
+    if (value == nullptr) return std::nullopt;
+    return *value;
+  }
+
+  // The same for a form, with the hash it already carries when the stages
+  // before left its text unchanged.
+  [[nodiscard]] std::optional<std::string_view> lookup(const Form& form) const noexcept {
+    if (!table_.may_hold(form.size())) return std::nullopt;
+    const std::string_view* value = table_.find(form.view(), form.hash());
     if (value == nullptr) return std::nullopt;
     return *value;
   }

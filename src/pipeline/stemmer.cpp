@@ -7,30 +7,60 @@
 #include "pipeline/strip_prefix.hpp"
 #include "pipeline/strip_punctuation.hpp"
 #include "pipeline/strip_suffixes.hpp"
+#include "text/utf8.hpp"
+#include "text/views.hpp"
+
+#ifdef KORVEL_CHECK_FACTS
+#include <cstdio>
+#include <cstdlib>
+#endif
 
 namespace korvel {
+namespace {
+
+// In the builds that check them (the sanitizer and fuzzing builds), every
+// fact the form carries past a stage must equal its recomputation from the
+// bytes: a stage that changed the text and kept a stale fact stops the
+// run here, naming itself, instead of giving a wrong stem later.
+inline void check_facts([[maybe_unused]] const Form& form, [[maybe_unused]] const char* after) noexcept {
+#ifdef KORVEL_CHECK_FACTS
+  if (!form.facts_hold()) {
+    std::fprintf(stderr, "korvel: a stale fact after %s, for the form \"%.*s\"\n", after, static_cast<int>(form.size()),
+                 form.data());
+    std::abort();
+  }
+#endif
+}
+
+}  // namespace
 
 Form Stemmer::stem(std::string_view word) const {
   // The current form starts as the folded copy of the word; the caller's
   // text is never touched.
   Form current = fold_case(word);
+  check_facts(current, "fold_case");
 
   // Normalisation sees the punctuation, so "isao," is not the dictionary's
   // "isao"; the filter runs only afterwards.
-  if (auto respelt = normalise_spelling(current.view())) current = std::move(*respelt);
+  if (auto respelt = normalise_spelling(current)) current = std::move(*respelt);
+  check_facts(current, "normalise_spelling");
   strip_punctuation(current);
+  check_facts(current, "strip_punctuation");
 
   // An irregular form is the answer itself: no affix stage runs on it.
   // (Both paths return `current`, so the result is built in place.)
-  if (const auto irregular = irregular_forms_.lookup(current.view())) {
+  if (const auto irregular = irregular_forms_.lookup(current)) {
     current.assign(*irregular);
     return current;
   }
 
   // The affix stages only shorten the form, so they work on views of it
-  // and the result is moved into place once, at the end.
-  std::string_view rest = strip_prefix(current.view());
-  rest = strip_suffixes(rest, mode_);
+  // and the result is moved into place once, at the end. Suffix stripping
+  // starts from the character count the form already carries.
+  const std::string_view whole = current.view();
+  std::string_view rest = strip_prefix(whole);
+  const std::size_t chars = current.chars() - utf8::count_chars(text::first_bytes(whole, whole.size() - rest.size()));
+  rest = strip_suffixes(rest, chars, mode_);
   current.keep_only(rest);
   return current;
 }

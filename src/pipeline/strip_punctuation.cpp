@@ -11,9 +11,18 @@
 namespace korvel {
 namespace {
 
-// The high bit of every lane holding one of the six characters. All six
-// lie in 0x21..0x3F, below every letter, so one range test clears a
-// stretch of letters before the exact tests are made.
+// Every character of the set lies in '!'..'?' (0x21..0x3F), below every
+// letter, so a form known to hold no byte there holds none of them, and
+// one range test clears a stretch of letters before the exact tests.
+consteval bool set_lies_among_symbols() {
+  for (const char p : data::PunctuationSet) {
+    if (p < 0x21 || p > 0x3F) return false;
+  }
+  return true;
+}
+static_assert(set_lies_among_symbols());
+
+// The high bit of every lane holding one of the six characters.
 std::uint64_t punctuation_in(std::uint64_t word) noexcept {
   if (ascii::in_range_of_any(word, 0x21, 0x3F) == 0) return 0;
   std::uint64_t found = 0;
@@ -24,25 +33,36 @@ std::uint64_t punctuation_in(std::uint64_t word) noexcept {
 }  // namespace
 
 void strip_punctuation(Form& form) noexcept {
-  // Every character of the set is a single ASCII byte, and no byte of a
-  // multi-byte character is ASCII, so compacting bytes keeps the UTF-8
-  // whole. Nine words in ten hold none: find the first eight bytes at a
-  // time, and touch nothing when there is none.
-  char* text = form.data();
+  // Nine words in ten hold none, and the stage before has usually learned
+  // that already. Every character of the set is a single ASCII byte, and
+  // no byte of a multi-byte character is ASCII, so compacting bytes keeps
+  // the UTF-8 whole: find the first eight bytes at a time (the form's
+  // padding reads as zero, which is no punctuation), and touch nothing
+  // when there is none.
+  if (!form.has_symbols()) return;
   const std::size_t size = form.size();
   std::size_t kept = size;
   for (std::size_t at = 0; at < size; at += 8) {
-    const std::size_t count = size - at < 8 ? size - at : 8;
-    const std::uint64_t found = punctuation_in(text::load_bytes(text + at, count));
+    const std::uint64_t found = punctuation_in(form.bytes_from(at));
     if (found != 0) {
       kept = at + static_cast<std::size_t>(std::countr_zero(found)) / 8;
       break;
     }
   }
+  if (kept == size) return;
+  // Removing ASCII bytes leaves whether the form is all ASCII as it was,
+  // and takes one character each.
+  const bool knew_ascii = form.knows_ascii();
+  const bool ascii = knew_ascii && form.is_ascii();
+  const bool knew_chars = form.knows_chars();
+  const std::size_t chars = knew_chars ? form.chars() : 0;
+  char* text = form.writable_data();
   for (std::size_t i = kept; i < size; ++i) {
     if (!data::is_punctuation(text[i])) text[kept++] = text[i];
   }
   form.truncate(kept);
+  if (knew_ascii) form.learn_ascii(ascii);
+  if (knew_chars) form.learn_chars(chars - (size - kept));
 }
 
 }  // namespace korvel

@@ -108,8 +108,7 @@ bool guard_allows(SuffixGuard guard, std::string_view stem, std::size_t stem_cha
   return true;
 }
 
-std::string_view strip_with(std::string_view form, const SuffixIndex& index) noexcept {
-  std::size_t chars = utf8::count_chars(form);
+std::string_view strip_with(std::string_view form, std::size_t chars, const SuffixIndex& index) noexcept {
   // Every removal leaves at least two characters and a one-letter entry
   // needs three before it, so a form of three characters or fewer is final.
   while (chars > 3) {
@@ -139,8 +138,13 @@ std::string_view strip_with(std::string_view form, const SuffixIndex& index) noe
 
 }  // namespace
 
+std::string_view strip_suffixes(std::string_view form, std::size_t chars, StemMode mode) noexcept {
+  return mode == StemMode::Conservative ? strip_with(form, chars, ConservativeIndex)
+                                        : strip_with(form, chars, AggressiveIndex);
+}
+
 std::string_view strip_suffixes(std::string_view form, StemMode mode) noexcept {
-  return mode == StemMode::Conservative ? strip_with(form, ConservativeIndex) : strip_with(form, AggressiveIndex);
+  return strip_suffixes(form, utf8::count_chars(form), mode);
 }
 
 }  // namespace korvel

@@ -39,6 +39,15 @@ namespace korvel::text {
   return byte(0) | (byte(n / 2) << (8 * (n / 2))) | (byte(n - 1) << (8 * (n - 1)));
 }
 
+// The eight bytes at `text` as a little-endian number, for a caller that
+// knows all eight are there to read (a Form's padding makes them so).
+[[nodiscard]] inline std::uint64_t load_8(const char* text) noexcept {
+  std::uint64_t value;
+  std::memcpy(&value, text, 8);
+  if constexpr (std::endian::native != std::endian::little) value = __builtin_bswap64(value);
+  return value;
+}
+
 // Writes the low `n` bytes (n <= 8) of `value` to `out`, the inverse of
 // load_bytes.
 inline void store_bytes(char* out, std::uint64_t value, std::size_t n) noexcept {

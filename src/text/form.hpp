@@ -1,9 +1,22 @@
-// Form: the owned UTF-8 string that carries a word through the pipeline.
+// Form: the owned UTF-8 string that carries a word through the pipeline,
+// with what the stages have learned about it.
 //
 // Nearly every word a stemmer sees is short, so a Form keeps up to
 // InlineCapacity bytes inside the object and touches the heap only for
 // longer text. Stemming an ordinary word therefore allocates nothing,
 // the returned form included.
+//
+// The text sits between two runs of Padding zero bytes: the eight before
+// it, and the eight from its end on. Any eight-byte load that starts in
+// [data() - Padding, data() + size()] therefore stays inside the buffer,
+// and what it reads outside the text is zero, so a stage can scan a form
+// eight bytes at a time with no branch on how many are left.
+//
+// Facts about the text (whether it is all ASCII, its character count,
+// whether it holds a byte of '!'..'?', its word-table hash) are worked out
+// once, on first use or by the stage that made the text as a by-product
+// of its own work, and forgotten whenever the text changes. A stage later
+// in the pipeline asks for them instead of scanning again.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +25,9 @@
 #include <string_view>
 #include <utility>
 
+#include "text/ascii.hpp"
 #include "text/bytes.hpp"
+#include "text/word_hash.hpp"
 
 namespace korvel {
 
@@ -21,21 +36,25 @@ class Form {
   // Room for any word of up to 64 bytes at every stage: lower-casing grows
   // a word by at most half, the letter rules by at most two thirds.
   static constexpr std::size_t InlineCapacity = 112;
-  // Bytes that every buffer has past its capacity, so that an eight-byte
-  // store at the end of the text (append_word) needs room only for the
-  // bytes it keeps: a form reserved for its final size never grows again.
-  static constexpr std::size_t Slack = 8;
+  // Zero bytes before the text and after its end (see above). The ones
+  // after the end also let an eight-byte store at the end (append_word)
+  // need room only for the bytes it keeps: a form reserved for its final
+  // size never grows again.
+  static constexpr std::size_t Padding = 8;
 
-  Form() noexcept = default;
-  explicit Form(std::string_view text) { append(text); }
+  Form() noexcept { clear_padding(); }
+  explicit Form(std::string_view text) : Form() { append(text); }
 
-  Form(const Form& other) { append(other.view()); }
+  Form(const Form& other) : Form() {
+    append(other.view());
+    copy_facts(other);
+  }
   Form(Form&& other) noexcept { take(other); }
 
   Form& operator=(const Form& other) {
     if (this != &other) {
-      size_ = 0;
-      append(other.view());
+      assign(other.view());
+      copy_facts(other);
     }
     return *this;
   }
@@ -51,11 +70,21 @@ class Form {
   ~Form() { release(); }
 
   [[nodiscard]] const char* data() const noexcept { return data_; }
-  [[nodiscard]] char* data() noexcept { return data_; }
   [[nodiscard]] std::size_t size() const noexcept { return size_; }
   [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
   [[nodiscard]] std::string_view view() const noexcept { return {data_, size_}; }
-  [[nodiscard]] bool on_heap() const noexcept { return data_ != inline_; }
+  [[nodiscard]] bool on_heap() const noexcept { return data_ != inline_text(); }
+
+  // The text for writing in place, no further than size(); the facts are
+  // forgotten, since the caller is about to change it.
+  [[nodiscard]] char* writable_data() noexcept {
+    known_ = 0;
+    return data_;
+  }
+
+  // The eight bytes from `at` (at most size()), zero past the end of the
+  // text.
+  [[nodiscard]] std::uint64_t bytes_from(std::size_t at) const noexcept { return text::load_8(data_ + at); }
 
   friend bool operator==(const Form& form, std::string_view text) noexcept { return form.view() == text; }
 
@@ -74,26 +103,46 @@ class Form {
   void push_back(char byte) {
     if (size_ == capacity_) grow(size_ + 1);
     data_[size_++] = byte;
+    changed();
   }
 
   void append(std::string_view text) {
     if (text.size() > capacity_ - size_) grow(size_ + text.size());
     if (!text.empty()) std::memcpy(data_ + size_, text.data(), text.size());
     size_ += text.size();
+    changed();
   }
 
   // Appends the low `count` bytes (at most 8) of `bytes`, held little-end
   // first. All eight are stored, which is one move instead of a call, and
-  // the form is then cut to its new length.
+  // the bytes past the new end are then zeroed again.
   void append_word(std::uint64_t bytes, std::size_t count) {
     if (capacity_ - size_ < count) grow(size_ + count);
     text::store_bytes(data_ + size_, bytes, 8);
     size_ += count;
+    changed();
+  }
+
+  // Room for `count` more bytes straight after the text, to be written
+  // through the pointer returned and then taken with commit(): a stage
+  // that writes many small pieces checks the room once, not per piece.
+  [[nodiscard]] char* prepare(std::size_t count) {
+    if (capacity_ - size_ < count) grow(size_ + count);
+    return data_ + size_;
+  }
+
+  // Takes the first `count` bytes written after the text since prepare().
+  void commit(std::size_t count) noexcept {
+    size_ += count;
+    changed();
   }
 
   // Cuts the form to its first `size` bytes.
   void truncate(std::size_t size) noexcept {
-    if (size < size_) size_ = size;
+    if (size < size_) {
+      size_ = size;
+      changed();
+    }
   }
 
   // Replaces the form by `part`, which must lie inside it: the affix
@@ -102,44 +151,173 @@ class Form {
     const std::size_t offset = static_cast<std::size_t>(part.data() - data_);
     if (offset != 0 && !part.empty()) std::memmove(data_, part.data(), part.size());
     size_ = part.size();
+    changed();
+  }
+
+  // The facts. Each is worked out from the bytes when it is not yet known.
+  [[nodiscard]] bool is_ascii() const noexcept {
+    if ((known_ & KnownAscii) == 0) learn_ascii(scan_ascii());
+    return ascii_;
+  }
+  // Characters (Unicode scalar values), for valid UTF-8.
+  [[nodiscard]] std::size_t chars() const noexcept {
+    if ((known_ & KnownChars) == 0) learn_chars(count_chars());
+    return chars_;
+  }
+  // Whether some byte lies in '!'..'?' (0x21..0x3F): the ASCII
+  // punctuation, digits and symbols below the letters.
+  [[nodiscard]] bool has_symbols() const noexcept {
+    if ((known_ & KnownSymbols) == 0) learn_symbols(scan_symbols());
+    return symbols_;
+  }
+  // text::hash_word of the text.
+  [[nodiscard]] std::uint64_t hash() const noexcept {
+    if ((known_ & KnownHash) == 0) learn_hash(padded_hash());
+    return hash_;
+  }
+
+  [[nodiscard]] bool knows_ascii() const noexcept { return (known_ & KnownAscii) != 0; }
+  [[nodiscard]] bool knows_chars() const noexcept { return (known_ & KnownChars) != 0; }
+  [[nodiscard]] bool knows_symbols() const noexcept { return (known_ & KnownSymbols) != 0; }
+  [[nodiscard]] bool knows_hash() const noexcept { return (known_ & KnownHash) != 0; }
+
+  // Records a fact the caller has learned about the current text; it must
+  // be true (facts_hold checks this where the build asks for it).
+  void learn_ascii(bool ascii) const noexcept {
+    ascii_ = ascii;
+    known_ |= KnownAscii;
+  }
+  void learn_chars(std::size_t chars) const noexcept {
+    chars_ = chars;
+    known_ |= KnownChars;
+  }
+  void learn_symbols(bool symbols) const noexcept {
+    symbols_ = symbols;
+    known_ |= KnownSymbols;
+  }
+  void learn_hash(std::uint64_t hash) const noexcept {
+    hash_ = hash;
+    known_ |= KnownHash;
+  }
+
+  // Whether every known fact equals its recomputation from the bytes, and
+  // the padding is zero: the check behind the stage-boundary assertions.
+  [[nodiscard]] bool facts_hold() const noexcept {
+    if (text::load_8(data_ - Padding) != 0 || text::load_8(data_ + size_) != 0) return false;
+    if (knows_ascii() && ascii_ != scan_ascii()) return false;
+    if (knows_chars() && chars_ != count_chars()) return false;
+    if (knows_symbols() && symbols_ != scan_symbols()) return false;
+    if (knows_hash() && hash_ != text::hash_word(view())) return false;
+    return true;
   }
 
  private:
+  enum : std::uint8_t { KnownAscii = 1, KnownChars = 2, KnownSymbols = 4, KnownHash = 8 };
+
+  // After every change of the text: the bytes past its end are zeroed
+  // (one store), and the facts are forgotten.
+  void changed() noexcept {
+    text::store_bytes(data_ + size_, 0, Padding);
+    known_ = 0;
+  }
+
+  void clear_padding() noexcept {
+    text::store_bytes(inline_, 0, Padding);
+    text::store_bytes(inline_text(), 0, Padding);
+  }
+
+  void copy_facts(const Form& other) noexcept {
+    known_ = other.known_;
+    ascii_ = other.ascii_;
+    symbols_ = other.symbols_;
+    chars_ = other.chars_;
+    hash_ = other.hash_;
+  }
+
+  [[nodiscard]] bool scan_ascii() const noexcept {
+    std::uint64_t high = 0;
+    for (std::size_t at = 0; at < size_; at += 8) high |= ascii::non_ascii(bytes_from(at));
+    return high == 0;
+  }
+
+  [[nodiscard]] std::size_t count_chars() const noexcept {
+    // Bytes less continuation bytes (10xxxxxx); the zeros past the end are
+    // none.
+    std::size_t continuations = 0;
+    for (std::size_t at = 0; at < size_; at += 8) {
+      const std::uint64_t word = bytes_from(at);
+      const std::uint64_t marks = (word & ~(word << 1) & ascii::HighBits) >> 7;
+      continuations += static_cast<std::size_t>((marks * ascii::Lanes) >> 56);
+    }
+    return size_ - continuations;
+  }
+
+  [[nodiscard]] bool scan_symbols() const noexcept {
+    std::uint64_t found = 0;
+    for (std::size_t at = 0; at < size_; at += 8) found |= ascii::in_range_of_any(bytes_from(at), 0x21, 0x3F);
+    return found != 0;
+  }
+
+  // hash_word with no branch for the head: past the end it reads zeros.
+  [[nodiscard]] std::uint64_t padded_hash() const noexcept {
+    const bool long_word = size_ > 8;
+    const std::uint64_t tail = bytes_from(long_word ? size_ - 8 : 0) & (std::uint64_t{0} - long_word);
+    return text::mix_word_hash(bytes_from(0), tail, size_);
+  }
+
+  [[nodiscard]] char* inline_text() noexcept { return inline_ + Padding; }
+  [[nodiscard]] const char* inline_text() const noexcept { return inline_ + Padding; }
+
   void grow(std::size_t needed) {
     std::size_t capacity = capacity_ * 2;
     if (capacity < needed) capacity = needed;
-    char* heap = new char[capacity + Slack];
-    if (size_ != 0) std::memcpy(heap, data_, size_);
+    char* block = new char[Padding + capacity + Padding];
+    text::store_bytes(block, 0, Padding);
+    char* text = block + Padding;
+    if (size_ != 0) std::memcpy(text, data_, size_);
+    text::store_bytes(text + size_, 0, Padding);
     release();
-    data_ = heap;
+    data_ = text;
     capacity_ = capacity;
   }
 
   void release() noexcept {
-    if (on_heap()) delete[] data_;
-    data_ = inline_;
+    if (on_heap()) delete[](data_ - Padding);
+    data_ = inline_text();
     capacity_ = InlineCapacity;
   }
 
-  // Moves `other`'s text here; `this` holds no heap buffer on entry.
+  // Moves `other`'s text and facts here; `this` holds no heap buffer on
+  // entry, and `other` is left empty.
   void take(Form& other) noexcept {
     if (other.on_heap()) {
       data_ = other.data_;
       capacity_ = other.capacity_;
-      other.data_ = other.inline_;
+      other.data_ = other.inline_text();
       other.capacity_ = InlineCapacity;
+      clear_padding();
     } else {
-      // The whole buffer, a fixed number of bytes: a few vector moves with
-      // no branch on the length, unlike a call to memcpy of `size_` bytes.
-      std::memcpy(inline_, other.inline_, InlineCapacity);
+      // The whole buffer, a fixed number of bytes, padding included: a few
+      // vector moves with no branch on the length, unlike a call to memcpy
+      // of `size_` bytes.
+      std::memcpy(inline_, other.inline_, sizeof inline_);
+      data_ = inline_text();
+      capacity_ = InlineCapacity;
     }
     size_ = std::exchange(other.size_, 0);
+    copy_facts(other);
+    other.changed();
   }
 
-  char* data_ = inline_;
+  char* data_ = inline_text();
   std::size_t size_ = 0;
   std::size_t capacity_ = InlineCapacity;
-  char inline_[InlineCapacity + Slack];
+  mutable std::uint64_t hash_ = 0;
+  mutable std::size_t chars_ = 0;
+  mutable std::uint8_t known_ = 0;
+  mutable bool ascii_ = false;
+  mutable bool symbols_ = false;
+  char inline_[Padding + InlineCapacity + Padding];
 };
 
 }  // namespace korvel

@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "text/bytes.hpp"
-#include "text/form.hpp"
 
 namespace korvel::utf8 {
 
@@ -90,31 +89,30 @@ namespace korvel::utf8 {
   return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
 }
 
-inline void append(Form& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-    return;
-  }
-  char bytes[4];
-  std::size_t length = encoded_length(cp);
+// Writes the UTF-8 bytes of `cp` to `out` and returns how many there are.
+constexpr std::size_t encode(char32_t cp, char out[4]) noexcept {
+  const std::size_t length = encoded_length(cp);
   switch (length) {
+    case 1:
+      out[0] = static_cast<char>(cp);
+      break;
     case 2:
-      bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
-      bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+      out[0] = static_cast<char>(0xC0 | (cp >> 6));
+      out[1] = static_cast<char>(0x80 | (cp & 0x3F));
       break;
     case 3:
-      bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
-      bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+      out[0] = static_cast<char>(0xE0 | (cp >> 12));
+      out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out[2] = static_cast<char>(0x80 | (cp & 0x3F));
       break;
     default:
-      bytes[0] = static_cast<char>(0xF0 | (cp >> 18));
-      bytes[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      bytes[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      bytes[3] = static_cast<char>(0x80 | (cp & 0x3F));
+      out[0] = static_cast<char>(0xF0 | (cp >> 18));
+      out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out[3] = static_cast<char>(0x80 | (cp & 0x3F));
       break;
   }
-  out.append({bytes, length});
+  return length;
 }
 
 // Strict validation, as the boundary's conversion guarantees it: no

@@ -8,6 +8,7 @@
 
 #include "data/unicode_case.hpp"
 #include "pipeline/stem_mode.hpp"
+#include "text/utf8.hpp"
 
 namespace korvel {
 namespace {
@@ -24,6 +25,16 @@ class FoldCases : public testing::TestWithParam<Case> {};
 
 TEST_P(FoldCases, FoldsAsTheRulesSay) {
   EXPECT_EQ(fold_case(GetParam().word).view(), GetParam().folded) << GetParam().word;
+}
+
+// What fold_case learns of its output on the way (character count, ASCII,
+// symbols) is what the later stages read instead of scanning again.
+TEST_P(FoldCases, LearnsOnlyTrueFacts) {
+  const Form folded = fold_case(GetParam().word);
+  EXPECT_TRUE(folded.facts_hold()) << GetParam().word;
+  if (folded.view() != GetParam().word || folded.is_ascii()) {
+    EXPECT_TRUE(folded.knows_chars()) << GetParam().word;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(OneByteAndNoLowercase, FoldCases,
@@ -54,6 +65,28 @@ INSTANTIATE_TEST_SUITE_P(FinalSigma, FoldCases,
                                          // Characters both case-ignorable and cased are passed over.
                                          Case{"αΣ\u0345", "ας\u0345"}, Case{"αΣʰ", "αςʰ"}, Case{"\u0345Σ", "\u0345σ"},
                                          Case{"ʰΣ", "ʰσ"}, Case{"ΣΣa", "σσa"}, Case{"aΣΣ", "aσς"}));
+
+TEST(LowerCase, FactsOfMixedText) {
+  for (const std::string_view text : {"Kuća, KUĆA!", "Ⱥ1?", "\u212A:", "İ.", "ΑΣ;", "ĐŽČĆŠ đžčćš"}) {
+    const Form lowered = lower_case(text);
+    EXPECT_TRUE(lowered.knows_chars() && lowered.knows_ascii() && lowered.knows_symbols()) << text;
+    EXPECT_TRUE(lowered.facts_hold()) << text;
+  }
+}
+
+// Lowering writes into room made for three halves of the input's bytes:
+// no character may lower to more than that.
+TEST(UnicodeCase, NoCharacterLowersToMoreThanThreeHalvesOfItsBytes) {
+  namespace uc = data::unicode_case;
+  for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    char32_t lowered[2];
+    const std::size_t count = uc::to_lower(cp, lowered);
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < count; ++i) bytes += utf8::encoded_length(lowered[i]);
+    ASSERT_LE(2 * bytes, 3 * utf8::encoded_length(cp)) << std::hex << static_cast<unsigned>(cp);
+  }
+}
 
 TEST(LowerCase, LowersUnconditionally) {
   EXPECT_EQ(lower_case("EU").view(), "eu");

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace korvel {
 namespace {
@@ -57,6 +60,84 @@ TEST(Form, AppendGrowsPastTheInlineBuffer) {
   EXPECT_EQ(form.view(), expected);
   form.truncate(3);
   EXPECT_EQ(form.view(), "aba");
+}
+
+// Every change of the text leaves the padding zero on both sides and the
+// facts forgotten; facts_hold checks the padding as well as the facts.
+TEST(Form, EveryChangeKeepsThePaddingAndForgetsTheFacts) {
+  const std::string longer(Form::InlineCapacity + 9, 'q');
+  const std::vector<std::pair<const char*, std::function<void(Form&)>>> changes = {
+      {"assign", [&](Form& f) { f.assign(longer); }},
+      {"push_back", [](Form& f) { f.push_back('x'); }},
+      {"append", [](Form& f) { f.append("ab!"); }},
+      {"append_word", [](Form& f) { f.append_word(0x4847464544434241ULL, 3); }},
+      {"prepare and commit", [](Form& f) { std::memcpy(f.prepare(4), "wxyz", 4), f.commit(2); }},
+      {"truncate", [](Form& f) { f.truncate(2); }},
+      {"keep_only", [](Form& f) { f.keep_only(f.view().substr(1, 3)); }},
+      {"writable_data", [](Form& f) { f.writable_data()[0] = '?'; }},
+      {"move", [](Form& f) { f = Form("moved in"); }},
+  };
+  for (const auto& [name, change] : changes) {
+    for (const std::string& start : {std::string("kuća, kuće"), longer}) {
+      Form form(start);
+      form.learn_chars(form.chars());
+      form.learn_ascii(form.is_ascii());
+      (void)form.hash();
+      (void)form.has_symbols();
+      change(form);
+      EXPECT_TRUE(form.facts_hold()) << name;
+      EXPECT_FALSE(form.knows_chars() || form.knows_ascii() || form.knows_hash() || form.knows_symbols()) << name;
+      EXPECT_EQ(form.bytes_from(form.size()), 0u) << name;
+    }
+  }
+}
+
+TEST(Form, FactsAreWorkedOutFromTheBytes) {
+  const struct {
+    std::string_view text;
+    std::size_t chars;
+    bool ascii;
+    bool symbols;
+  } cases[] = {
+      {"", 0, true, false},      {"kuca", 4, true, false},
+      {"kuća", 4, false, false}, {"najljepših,", 11, false, true},
+      {"2024", 4, true, true},   {"\U00010D50ab?cdefgh", 10, false, true},
+  };
+  for (const auto& c : cases) {
+    const Form form(c.text);
+    EXPECT_EQ(form.chars(), c.chars) << c.text;
+    EXPECT_EQ(form.is_ascii(), c.ascii) << c.text;
+    EXPECT_EQ(form.has_symbols(), c.symbols) << c.text;
+    EXPECT_EQ(form.hash(), text::hash_word(c.text)) << c.text;
+    EXPECT_TRUE(form.facts_hold()) << c.text;
+  }
+}
+
+TEST(Form, AStaleFactIsCaught) {
+  Form form("kuća");
+  form.learn_chars(5);
+  EXPECT_FALSE(form.facts_hold());
+  form.learn_chars(4);
+  form.learn_ascii(true);
+  EXPECT_FALSE(form.facts_hold());
+  form.learn_ascii(false);
+  form.learn_hash(text::hash_word("kuca"));
+  EXPECT_FALSE(form.facts_hold());
+  form.learn_hash(text::hash_word("kuća"));
+  EXPECT_TRUE(form.facts_hold());
+}
+
+// Moves and copies carry the facts with the text.
+TEST(Form, CopiesAndMovesCarryTheFacts) {
+  for (const std::size_t length : {std::size_t{6}, Form::InlineCapacity + 40}) {
+    Form original(std::string(length, 'z'));
+    original.learn_chars(length);
+    Form copy(original);
+    Form moved(std::move(original));
+    EXPECT_TRUE(copy.knows_chars() && moved.knows_chars());
+    EXPECT_TRUE(copy.facts_hold() && moved.facts_hold() && original.facts_hold());
+    EXPECT_FALSE(original.knows_chars());
+  }
 }
 
 }  // namespace
