@@ -314,10 +314,13 @@ class Form {
   std::size_t capacity_ = InlineCapacity;
   mutable std::uint64_t hash_ = 0;
   mutable std::size_t chars_ = 0;
+  // Eight-byte aligned, as the text in it is then too: whole-word loads
+  // of it split no cache line, and the interpreter copies a result from
+  // it a word at a time.
+  alignas(8) char inline_[Padding + InlineCapacity + Padding];
   mutable std::uint8_t known_ = 0;
   mutable bool ascii_ = false;
   mutable bool symbols_ = false;
-  char inline_[Padding + InlineCapacity + Padding];
 };
 
 }  // namespace korvel

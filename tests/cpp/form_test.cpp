@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -90,6 +91,15 @@ TEST(Form, EveryChangeKeepsThePaddingAndForgetsTheFacts) {
       EXPECT_EQ(form.bytes_from(form.size()), 0u) << name;
     }
   }
+}
+
+// An unaligned text costs split loads in every stage and the interpreter's
+// word-at-a-time copy of the result (seen as a few per cent per call).
+TEST(Form, TextIsEightByteAligned) {
+  const Form inline_form("kuća");
+  const Form heap_form(std::string(Form::InlineCapacity + 1, 'a'));
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(inline_form.data()) % 8, 0u);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(heap_form.data()) % 8, 0u);
 }
 
 TEST(Form, FactsAreWorkedOutFromTheBytes) {
