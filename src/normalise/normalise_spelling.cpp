@@ -5,18 +5,19 @@
 #include "data/diacritic_dictionary.hpp"
 #include "data/dialect_dictionary.hpp"
 #include "normalise/letter_rules.hpp"
+#include "text/ascii.hpp"
 
 namespace korvel {
 
 namespace {
 
-// No dictionary value holds a byte of '!'..'?', so a form a dictionary
+// No dictionary value holds an ASCII symbol, so a form a dictionary
 // gives needs no punctuation filter.
 template <typename Table>
 consteval bool values_hold_no_symbols(const Table& table) {
   for (const auto& entry : table.entries()) {
     for (const char byte : entry.value) {
-      if (byte >= 0x21 && byte <= 0x3F) return false;
+      if (ascii::is_symbol(static_cast<unsigned char>(byte))) return false;
     }
   }
   return true;

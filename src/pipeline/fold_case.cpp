@@ -24,7 +24,7 @@ constexpr char32_t FinalSigma = 0x03C2;
 struct Output {
   std::size_t chars = 0;
   std::uint64_t non_ascii = 0;  // non-zero once a byte of 0x80 or more is written
-  std::uint64_t symbols = 0;    // non-zero once a byte of 0x21..0x3F is written
+  std::uint64_t symbols = 0;    // non-zero once an ASCII symbol is written
 };
 
 void learn(const Form& out, const Output& facts) noexcept {
@@ -111,7 +111,7 @@ bool is_final_sigma(std::string_view word, std::size_t begin, std::size_t end) n
 char* put_char(char* out, char32_t cp, Output& facts) noexcept {
   ++facts.chars;
   facts.non_ascii |= cp >= 0x80;
-  facts.symbols |= cp >= 0x21 && cp <= 0x3F;
+  facts.symbols |= ascii::is_symbol(cp);
   return out + utf8::encode(cp, out);
 }
 
@@ -131,7 +131,7 @@ void append_lowered(Form& out, std::string_view text, std::size_t at, Output& fa
       if (byte < 0x80) {
         *put++ = static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
         ++facts.chars;
-        facts.symbols |= byte >= 0x21 && byte <= 0x3F;
+        facts.symbols |= ascii::is_symbol(byte);
         ++at;
         continue;
       }
@@ -173,7 +173,7 @@ AsciiRun lower_ascii_prefix(std::string_view text, Form& out, Output& facts) {
     const std::uint64_t word = text::load_bytes(text.data() + run.end, count);
     if (ascii::non_ascii(word) != 0) break;
     run.saw_lowercase = run.saw_lowercase || ascii::in_range(word, 'a', 'z') != 0;
-    facts.symbols |= ascii::in_range(word, 0x21, 0x3F);
+    facts.symbols |= ascii::in_range(word, ascii::FirstSymbol, ascii::LastSymbol);
     out.append_word(ascii::to_lower(word), count);
     run.end += count;
   }

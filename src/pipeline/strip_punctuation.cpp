@@ -11,12 +11,12 @@
 namespace korvel {
 namespace {
 
-// Every character of the set lies in '!'..'?' (0x21..0x3F), below every
+// Every character of the set is an ASCII symbol ('!'..'?'), below every
 // letter, so a form known to hold no byte there holds none of them, and
 // one range test clears a stretch of letters before the exact tests.
 consteval bool set_lies_among_symbols() {
   for (const char p : data::PunctuationSet) {
-    if (p < 0x21 || p > 0x3F) return false;
+    if (!ascii::is_symbol(static_cast<unsigned char>(p))) return false;
   }
   return true;
 }
@@ -24,7 +24,7 @@ static_assert(set_lies_among_symbols());
 
 // The high bit of every lane holding one of the six characters.
 std::uint64_t punctuation_in(std::uint64_t word) noexcept {
-  if (ascii::in_range_of_any(word, 0x21, 0x3F) == 0) return 0;
+  if (ascii::symbols_in(word) == 0) return 0;
   std::uint64_t found = 0;
   for (const char p : data::PunctuationSet) found |= ascii::lanes_equal(word, static_cast<unsigned char>(p));
   return found;

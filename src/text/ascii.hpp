@@ -34,6 +34,19 @@ inline constexpr std::uint64_t HighBits = 0x8080808080808080ULL;
   return ~(((x & low7) + low7) | x | low7);
 }
 
+// The symbols: the ASCII punctuation, digits and signs below the letters,
+// '!'..'?'. Forms carry whether they hold any, since the punctuation the
+// pipeline removes lies among them.
+inline constexpr unsigned char FirstSymbol = '!';
+inline constexpr unsigned char LastSymbol = '?';
+
+[[nodiscard]] constexpr bool is_symbol(char32_t c) noexcept { return c >= FirstSymbol && c <= LastSymbol; }
+
+// The high bit of every lane holding a symbol, for lanes of any value.
+[[nodiscard]] constexpr std::uint64_t symbols_in(std::uint64_t word) noexcept {
+  return in_range_of_any(word, FirstSymbol, LastSymbol);
+}
+
 // Every A–Z lane turned into a–z.
 [[nodiscard]] constexpr std::uint64_t to_lower(std::uint64_t word) noexcept {
   return word | (in_range(word, 'A', 'Z') >> 2);

@@ -27,6 +27,7 @@
 
 #include "text/ascii.hpp"
 #include "text/bytes.hpp"
+#include "text/utf8.hpp"
 #include "text/word_hash.hpp"
 
 namespace korvel {
@@ -164,8 +165,7 @@ class Form {
     if ((known_ & KnownChars) == 0) learn_chars(count_chars());
     return chars_;
   }
-  // Whether some byte lies in '!'..'?' (0x21..0x3F): the ASCII
-  // punctuation, digits and symbols below the letters.
+  // Whether some byte is an ASCII symbol (ascii::is_symbol).
   [[nodiscard]] bool has_symbols() const noexcept {
     if ((known_ & KnownSymbols) == 0) learn_symbols(scan_symbols());
     return symbols_;
@@ -241,20 +241,15 @@ class Form {
   }
 
   [[nodiscard]] std::size_t count_chars() const noexcept {
-    // Bytes less continuation bytes (10xxxxxx); the zeros past the end are
-    // none.
+    // Bytes less continuation bytes; the zeros past the end are none.
     std::size_t continuations = 0;
-    for (std::size_t at = 0; at < size_; at += 8) {
-      const std::uint64_t word = bytes_from(at);
-      const std::uint64_t marks = (word & ~(word << 1) & ascii::HighBits) >> 7;
-      continuations += static_cast<std::size_t>((marks * ascii::Lanes) >> 56);
-    }
+    for (std::size_t at = 0; at < size_; at += 8) continuations += utf8::continuations_in(bytes_from(at));
     return size_ - continuations;
   }
 
   [[nodiscard]] bool scan_symbols() const noexcept {
     std::uint64_t found = 0;
-    for (std::size_t at = 0; at < size_; at += 8) found |= ascii::in_range_of_any(bytes_from(at), 0x21, 0x3F);
+    for (std::size_t at = 0; at < size_; at += 8) found |= ascii::symbols_in(bytes_from(at));
     return found != 0;
   }
 

@@ -15,17 +15,21 @@ namespace korvel::utf8 {
 
 [[nodiscard]] constexpr bool is_continuation(unsigned char byte) noexcept { return (byte & 0xC0) == 0x80; }
 
+// How many of the eight bytes of `word` are continuation bytes (10xxxxxx).
+// One bit per continuation byte, at bit 7 of its lane; summing the lanes
+// with a multiply avoids a library call where the CPU has no popcount.
+[[nodiscard]] constexpr std::size_t continuations_in(std::uint64_t word) noexcept {
+  const std::uint64_t marks = (word & ~(word << 1) & 0x8080808080808080ULL) >> 7;
+  return static_cast<std::size_t>((marks * 0x0101010101010101ULL) >> 56);
+}
+
 // The number of characters (Unicode scalar values) in valid UTF-8 text:
-// its bytes less its continuation bytes (10xxxxxx), counted eight at a time.
+// its bytes less its continuation bytes, counted eight at a time.
 [[nodiscard]] constexpr std::size_t count_chars(std::string_view text) noexcept {
   std::size_t continuations = 0;
   for (std::size_t at = 0; at < text.size(); at += 8) {
     const std::size_t count = text.size() - at < 8 ? text.size() - at : 8;
-    const std::uint64_t word = text::load_bytes(text.data() + at, count);
-    // One bit per continuation byte, at bit 7 of its lane; summing the lanes
-    // with a multiply avoids a library call where the CPU has no popcount.
-    const std::uint64_t marks = (word & ~(word << 1) & 0x8080808080808080ULL) >> 7;
-    continuations += static_cast<std::size_t>((marks * 0x0101010101010101ULL) >> 56);
+    continuations += continuations_in(text::load_bytes(text.data() + at, count));
   }
   return text.size() - continuations;
 }
