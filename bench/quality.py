@@ -624,7 +624,8 @@ def spelling_repair(word_forms: Path, text_counts: Mapping[str, int]) -> str:
     if word_forms.is_file():
         ascii_forms = [form for form in word_forms.read_text(encoding="utf-8").split("\n") if form.isascii() and form]
         share = percent(sum(map(gains, ascii_forms)) / len(ascii_forms))
-        lines.append(f"| distinct forms of the hunspell dictionary | {len(ascii_forms):,} | {share} % |")
+        label = "distinct forms of the hunspell dictionary (its every third form: `hr-wordforms.txt`)"
+        lines.append(f"| {label} | {len(ascii_forms):,} | {share} % |")
     ascii_tokens = {token: count for token, count in text_counts.items() if token.isascii() and token.isalpha()}
     total = sum(ascii_tokens.values())
     gained = sum(count for token, count in ascii_tokens.items() if gains(token))
