@@ -1,6 +1,9 @@
 """The scoring of bench/quality.py on a hand-made gold of a dozen forms,
 whose indices were worked out by hand below."""
 
+import gzip
+import json
+import subprocess
 import sys
 from fractions import Fraction
 
@@ -248,3 +251,29 @@ def test_a_paired_difference_resamples_both_methods_alike():
     # 0, although the two intervals on their own overlap.
     assert 0 < gain.low <= gain.f1 <= gain.high
     assert scores["better"].f1_low < scores["worse"].f1_high
+
+
+def test_the_tool_runs_end_to_end_on_a_small_gold(tmp_path):
+    # Every table and the saved figures, on a gold of a dozen forms and a
+    # text of 200 tokens; PyStemmer may be missing, and its rows with it.
+    gold = tmp_path / "gold.json.gz"
+    with gzip.open(gold, "wt", encoding="utf-8") as out:
+        json.dump({**GOLD, "kuca": "kucati", "e-mail": "e-mail"}, out)
+    text = tmp_path / "text.txt"
+    words = ["Kuća,", "kuće", "je", "su", "grad", "gradić", "kuca", "...", "bio", "x"] * 20
+    text.write_text("\n".join(words) + "\n", encoding="utf-8")
+    forms = tmp_path / "forms.txt"
+    forms.write_text("grad\nkuca\nkuća\n", encoding="utf-8")
+    results = tmp_path / "results.json"
+    command = [sys.executable, str(REPO / "bench" / "quality.py"), "--gold", str(gold), "--text", str(text)]
+    command += ["--word-forms", str(forms), "--results", str(results)]
+    run = subprocess.run(command, capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    assert "running text: 200 tokens, of which 20 are only punctuation and dropped" in run.stdout
+    assert "*biti* (" in run.stdout  # the heaviest lemma, found and named
+    for title in ("Mixed spelling", "Wrong and missed merges", "A search task", "The headline"):
+        assert f"### {title}" in run.stdout
+    saved = json.loads(results.read_text(encoding="utf-8"))
+    assert {"korvel aggressive", "fold then korvel aggressive", "no stemming"} <= set(saved["methods"])
+    assert saved["sizes"]["documents"] == 180 // 50
+    assert quality.headline_table(saved) in run.stdout
