@@ -2,9 +2,12 @@
 """Scores stemmers against a Croatian form-to-lemma list that nobody on this
 project wrote: the Croatian lemma lookup of spaCy's lookups data.
 
-    python3 bench/quality.py [--gold FILE] [--text TOKEN_FILE]
+    python3 bench/quality.py [--gold FILE] [--text TOKEN_FILE] [--results FILE]
 
-(bash bench/quality.sh installs what it needs, then runs this.)
+(bash bench/quality.sh installs what it needs, then runs this.) With
+--results it also saves the figures of the README's headline table as JSON;
+bench/quality-results.json is such a file, and a test renders the README's
+table from it.
 
 Forms that share a lemma should share a stem, and forms of different lemmas
 should not. Following Paice, with the forms grouped by lemma:
@@ -19,15 +22,30 @@ should not. Following Paice, with the forms grouped by lemma:
 Each is given over the distinct forms of the gold, and again with every
 form weighted by its frequency in a running text (a pair weighs the product
 of its forms' frequencies), so that common words count as often as they are
-read. A token of the text matches a gold form after str.lower() with its
-leading and trailing punctuation removed.
+read; the weighted figures are given again without the lemma that holds the
+most weighted pairs (biti, in this text), which dominates them. A token of
+the text matches a gold form after str.lower() with its leading and
+trailing punctuation removed; tokens of punctuation alone are dropped.
 
-Two conditions: the gold as it stands, with its diacritics, and the gold
-with them stripped (č and ć to c, š to s, ž to z, đ to dj), which is text
-typed in plain ASCII, the input korvel's spelling repair is for.
+Three conditions: the gold as it stands, with its diacritics; the gold with
+them stripped (č and ć to c, š to s, ž to z, đ to dj), which is text typed
+in plain ASCII, the input korvel's spelling repair is for; and mixed
+spelling, every form present both ways. Then how often a form and its ASCII
+typing get one stem, the spelling repair on text that already has its
+diacritics, and each method's ten worst wrong and missed merges.
+
+Last, a search task: one-word queries matched against pseudo-documents cut
+from the running text, relevance by gold lemma, for queries and documents
+typed either way (and half the documents in ASCII), scored by micro-averaged
+precision, recall and F1 with bootstrap intervals; and each method timed on
+the running text.
+
+The methods: korvel in both modes, Snowball's Serbian stemmer (PyStemmer),
+no stemming, the first five characters, and korvel aggressive and Snowball
+on words typed in ASCII first ("fold then"), documents and queries alike.
 
 Nothing here is a test; tests/python/test_quality_scoring.py checks the
-scoring on a small hand-made gold.
+scoring on small hand-made cases.
 """
 
 from __future__ import annotations
@@ -36,8 +54,12 @@ import argparse
 import collections
 import gzip
 import json
+import operator
+import random
 import re
+import statistics
 import sys
+import time
 import unicodedata
 from collections.abc import Callable, Iterable, Mapping
 from dataclasses import dataclass
@@ -48,12 +70,30 @@ DEFAULT_TEXT = HERE.parent.parent / "shared" / "corpus" / "hr-text-tokens.txt"
 DEFAULT_WORD_FORMS = HERE.parent.parent / "shared" / "corpus" / "hr-wordforms.txt"
 
 CROATIAN_FORM = re.compile(r"^[abcčćdđefghijklmnoprsštuvzž]+$")
-STRIPPED = str.maketrans({"č": "c", "ć": "c", "š": "s", "ž": "z", "đ": "dj"})
+STRIPPED_LETTERS = {"č": "c", "ć": "c", "š": "s", "ž": "z", "đ": "dj"}
+STRIPPED_LETTERS |= {letter.upper(): typed.capitalize() for letter, typed in STRIPPED_LETTERS.items()}
+STRIPPED = str.maketrans(STRIPPED_LETTERS)
 DIACRITICS = set("čćšžđČĆŠŽĐ")
 
 
 def strip_diacritics(text: str) -> str:
     return text.translate(STRIPPED)
+
+
+FOLDS = tuple(STRIPPED_LETTERS.items())
+
+
+def fold_all(words: list[str]) -> list[str]:
+    """Every word typed in plain ASCII, as strip_diacritics types it. The
+    words are joined, each letter replaced throughout, and split again (no
+    word holds a line break): on the running text about a third of the cost
+    of str.translate a word, whose mapping to "dj" takes its slow path."""
+    if not words:
+        return []
+    text = "\n".join(words)
+    for letter, typed in FOLDS:
+        text = text.replace(letter, typed)
+    return text.split("\n")
 
 
 def drop_reason(form: str) -> str | None:
@@ -157,23 +197,264 @@ def score(stems: Mapping[str, str], gold: Mapping[str, str], weights: Mapping[st
     )
 
 
+def weighted_sums(
+    stems: Mapping[str, str], gold: Mapping[str, str], weights: Mapping[str, int] | None, key: Callable
+) -> dict:
+    """The sum of the weights and of their squares of the forms in each
+    group, grouped by key(form, lemma, stem); forms of weight 0 take no part."""
+    groups: dict = collections.defaultdict(lambda: [0, 0])
+    for form, lemma in gold.items():
+        weight = 1 if weights is None else weights.get(form, 0)
+        if weight:
+            sums = groups[key(form, lemma, stems[form])]
+            sums[0] += weight
+            sums[1] += weight * weight
+    return groups
+
+
+def heaviest_lemma(gold: Mapping[str, str], weights: Mapping[str, int]) -> tuple[str, float]:
+    """The lemma with the largest weight of pairs of its own forms, and its
+    share of all such pairs: the lemma that dominates the weighted figures."""
+    by_lemma = weighted_sums(gold, gold, weights, lambda form, lemma, stem: lemma)
+    weight = {lemma: pairs(*sums) for lemma, sums in by_lemma.items()}
+    lemma = max(weight, key=lambda found: (weight[found], found))
+    return lemma, weight[lemma] / sum(weight.values())
+
+
+def without_lemma(gold: Mapping[str, str], lemma: str) -> dict[str, str]:
+    return {form: found for form, found in gold.items() if found != lemma}
+
+
+@dataclass(frozen=True)
+class Merge:
+    """A stem that joins several lemmas, or a lemma split into several stems:
+    the members (the lemmas, or the stems), heaviest first, and the weight
+    of the pairs it gets wrong, as a share of all such pairs."""
+
+    name: str
+    members: tuple[str, ...]
+    share: float
+
+
+def worst_merges(
+    stems: Mapping[str, str], gold: Mapping[str, str], weights: Mapping[str, int] | None, top: int = 10
+) -> tuple[list[Merge], list[Merge]]:
+    """The stems that wrongly join the most (weighted pairs of forms of
+    different lemmas), and the lemmas whose forms are split the most
+    (weighted pairs of forms of one lemma given different stems)."""
+    both = weighted_sums(stems, gold, weights, lambda form, lemma, stem: (lemma, stem))
+    lists = []
+    for outer, inner in ((1, 0), (0, 1)):  # (stem, its lemmas), then (lemma, its stems)
+        members: dict[str, dict[str, list[int]]] = collections.defaultdict(dict)
+        for key, sums in both.items():
+            members[key[outer]][key[inner]] = sums
+        wrong = {}
+        for name, parts in members.items():
+            whole = pairs(sum(sums[0] for sums in parts.values()), sum(sums[1] for sums in parts.values()))
+            apart = sum(pairs(*sums) for sums in parts.values())
+            # Wrong merges: the stem's pairs less those within one lemma.
+            # Missed merges: the lemma's pairs less those within one stem.
+            wrong[name] = whole - apart
+        total = sum(wrong.values()) or 1
+        heaviest = sorted((name for name in wrong if wrong[name]), key=lambda name: (-wrong[name], name))[:top]
+        lists.append(
+            [
+                Merge(name, tuple(sorted(members[name], key=lambda m: (-members[name][m][0], m))), wrong[name] / total)
+                for name in heaviest
+            ]
+        )
+    return lists[0], lists[1]
+
+
+def wrong_share(
+    stems: Mapping[str, str], gold: Mapping[str, str], weights: Mapping[str, int] | None, outside: Callable
+) -> float:
+    """The share of the wrongly merged pairs (weighted) in which at least one
+    form is one that `outside(form, stem)` singles out."""
+
+    def wrong(forms: Mapping[str, str]) -> int:
+        by_stem = weighted_sums(stems, forms, weights, lambda form, lemma, stem: stem)
+        by_both = weighted_sums(stems, forms, weights, lambda form, lemma, stem: (lemma, stem))
+        return sum(pairs(*sums) for sums in by_stem.values()) - sum(pairs(*sums) for sums in by_both.values())
+
+    everything = wrong(gold)
+    inside = wrong({form: lemma for form, lemma in gold.items() if not outside(form, stems[form])})
+    return (everything - inside) / everything if everything else 0.0
+
+
+def short_stem(form: str, stem: str) -> bool:
+    return len(stem) <= 3
+
+
+def cut_in_front(form: str, stem: str) -> bool:
+    """The stem does not begin the form, even with both typed in ASCII: a
+    prefix was cut, or the form was respelled or answered from a table of
+    irregular forms."""
+    return not strip_diacritics(form).startswith(strip_diacritics(stem))
+
+
+def mixed_gold(gold: Mapping[str, str]) -> dict[str, str]:
+    """The gold with every form present both as written and typed in plain
+    ASCII; an ASCII typing that stands for forms of more than one lemma is
+    left out, as in the gold typed without diacritics."""
+    typed, _ = stripped_gold(gold)
+    return {**gold, **typed}
+
+
+# The search task.
+
+
+def cut_documents(tokens: list[str], size: int) -> list[list[str]]:
+    """Consecutive pseudo-documents of `size` tokens; a shorter rest is dropped."""
+    return [tokens[start : start + size] for start in range(0, len(tokens) - size + 1, size)]
+
+
+def sample_queries(
+    documents: list[list[str]], gold: Mapping[str, str], leave_out: str, count: int, seed: int
+) -> list[str]:
+    """One-word queries: distinct tokens of the documents that the gold
+    covers, drawn at random, none of them a form of the lemma `leave_out`."""
+    types = sorted({token for document in documents for token in document if gold.get(token, leave_out) != leave_out})
+    return random.Random(seed).sample(types, min(count, len(types)))
+
+
+def relevant_documents(documents: list[list[str]], gold: Mapping[str, str]) -> dict[str, set[int]]:
+    """For each lemma, the documents that hold a form of it."""
+    found: dict[str, set[int]] = collections.defaultdict(set)
+    for number, document in enumerate(documents):
+        for token in document:
+            if token in gold:
+                found[gold[token]].add(number)
+    return found
+
+
+def typed_documents(documents: list[list[str]], seed: int) -> dict[str, list[list[str]]]:
+    """The documents as written, all typed in plain ASCII, and half of them
+    (drawn at random) typed in plain ASCII."""
+    folded = [fold_all(document) for document in documents]
+    half = set(random.Random(seed).sample(range(len(documents)), len(documents) // 2))
+    return {
+        "as written": documents,
+        "in ASCII": folded,
+        "half in ASCII": [folded[n] if n in half else document for n, document in enumerate(documents)],
+    }
+
+
+def match_counts(
+    stem_all: Callable[[list[str]], list[str]],
+    documents: list[list[str]],
+    queries: list[str],
+    lemmas: list[str],
+    relevant: Mapping[str, set[int]],
+) -> list[tuple[int, int, int]]:
+    """Boolean matching: a document is returned for a query when it holds a
+    token with the query's stem. For each query, the returned documents
+    that hold a form of its lemma, the returned ones that do not, and the
+    ones that hold a form of it and are not returned."""
+    words = sorted({token for document in documents for token in document} | set(queries))
+    stem_of = dict(zip(words, stem_all(words), strict=True))
+    index: dict[str, set[int]] = collections.defaultdict(set)
+    for number, document in enumerate(documents):
+        for token in document:
+            index[stem_of[token]].add(number)
+    counts = []
+    for query, lemma in zip(queries, lemmas, strict=True):
+        returned, wanted = index.get(stem_of[query], set()), relevant.get(lemma, set())
+        hits = len(returned & wanted)
+        counts.append((hits, len(returned) - hits, len(wanted) - hits))
+    return counts
+
+
+@dataclass(frozen=True)
+class Search:
+    precision: float
+    recall: float
+    f1: float
+    f1_low: float
+    f1_high: float
+
+
+def micro(hits: float, false_hits: float, misses: float) -> tuple[float, float, float]:
+    precision = hits / (hits + false_hits) if hits + false_hits else 1.0
+    recall = hits / (hits + misses) if hits + misses else 1.0
+    return precision, recall, (2 * precision * recall / (precision + recall) if precision + recall else 0.0)
+
+
+def bootstrap_f1s(counts: list[tuple[int, int, int]], resamples: int = 1000, seed: int = 0) -> list[float]:
+    """Micro-averaged F1 of the queries drawn again with replacement,
+    `resamples` times. The draws depend only on the seed and the number of
+    queries, so two methods scored on the same queries are resampled alike
+    (paired)."""
+    hits, false_hits, misses = (list(column) for column in zip(*counts, strict=True))
+    draw = random.Random(seed)
+    queries = range(len(counts))
+    f1s = []
+    for _ in range(resamples):
+        chosen = draw.choices(queries, k=len(counts))
+        picked = [operator.itemgetter(*chosen)(column) for column in (hits, false_hits, misses)]
+        if len(chosen) == 1:  # itemgetter gives the one item itself
+            picked = [(item,) for item in picked]
+        f1s.append(micro(*map(sum, picked))[2])
+    return f1s
+
+
+def interval(samples: list[float]) -> tuple[float, float]:
+    """The 2.5th and 97.5th percentiles (nearest rank): a 95 % interval."""
+    ordered = sorted(samples)
+    return ordered[round(0.025 * (len(ordered) - 1))], ordered[round(0.975 * (len(ordered) - 1))]
+
+
+def search_scores(counts: list[tuple[int, int, int]], samples: list[float] | None = None) -> Search:
+    """Precision, recall and F1 micro-averaged over the queries (the counts
+    summed first), with a 95 % bootstrap interval of F1."""
+    low, high = interval(bootstrap_f1s(counts) if samples is None else samples)
+    precision, recall, f1 = micro(*(sum(column) for column in zip(*counts, strict=True)))
+    return Search(precision, recall, f1, low, high)
+
+
+@dataclass(frozen=True)
+class Difference:
+    """One method's F1 less another's on the same queries, with a 95 %
+    interval from the paired resamples."""
+
+    f1: float
+    low: float
+    high: float
+
+
+def paired_difference(found: Search, samples: list[float], base: Search, base_samples: list[float]) -> Difference:
+    return Difference(found.f1 - base.f1, *interval([a - b for a, b in zip(samples, base_samples, strict=True)]))
+
+
+FOLDED_PREFIX = "fold then "
+
+
 def methods() -> dict[str, Callable[[list[str]], list[str]]]:
-    """Each method stems a list of words at once."""
+    """Each method stems a list of words at once. A method whose name starts
+    with "fold then " types the words in plain ASCII first, the documents
+    and the queries alike."""
     import korvel
 
     found: dict[str, Callable[[list[str]], list[str]]] = {
         "korvel aggressive": lambda words: list(map(korvel.stem, words)),
         "korvel conservative": lambda words: [korvel.stem(word, "conservative") for word in words],
+        "fold then korvel aggressive": lambda words: list(map(korvel.stem, fold_all(words))),
     }
     try:
         import Stemmer
     except ImportError:
         print("note: PyStemmer is not installed, so Snowball is left out (pip install PyStemmer)", file=sys.stderr)
     else:
-        found["Snowball Serbian (PyStemmer)"] = Stemmer.Stemmer("serbian").stemWords
+        snowball = Stemmer.Stemmer("serbian")
+        found["Snowball Serbian (PyStemmer)"] = snowball.stemWords
+        found["fold then Snowball Serbian"] = lambda words: snowball.stemWords(fold_all(words))
     found["no stemming"] = lambda words: list(words)
     found["first five characters"] = lambda words: [word[:5] for word in words]
     return found
+
+
+def unfolded(stemmers: Mapping[str, Callable]) -> dict[str, Callable]:
+    return {name: stem_all for name, stem_all in stemmers.items() if not name.startswith(FOLDED_PREFIX)}
 
 
 def percent(value: float) -> str:
@@ -201,19 +482,46 @@ def table(rows: Iterable[tuple[str, Scores, Scores, tuple[int, int]]]) -> str:
     return "\n".join(lines)
 
 
+def scores_table(rows: Iterable[tuple[str, Scores]]) -> str:
+    lines = ["| method | UI | OI (ppm) | P | R | F1 |", "| --- | ---: | ---: | ---: | ---: | ---: |"]
+    for name, scores in rows:
+        cells = [(tiny if field == "oi" else percent)(getattr(scores, field)) for field in Scores.__dataclass_fields__]
+        lines.append(f"| {name} | " + " | ".join(cells) + " |")
+    return "\n".join(lines)
+
+
+@dataclass(frozen=True)
+class Condition:
+    """A condition's scores for each method: over the distinct forms, weighted
+    by the text, and weighted by the text without its heaviest lemma."""
+
+    forms: dict[str, Scores]
+    text: dict[str, Scores]
+    text_without: dict[str, Scores]
+    heaviest: str
+    heaviest_share: float
+    stems: dict[str, dict[str, str]]
+
+
 def condition(
     title: str, gold: Mapping[str, str], text_counts: Mapping[str, int], stemmers: Mapping[str, Callable]
-) -> str:
+) -> tuple[str, Condition]:
     forms = sorted(gold)
     covered = sum(count for token, count in text_counts.items() if token in gold)
     tokens = sum(text_counts.values())
     vocabulary = sorted(text_counts)
-    rows = []
+    weights = {form: text_counts[form] for form in forms if form in text_counts}
+    heaviest, share = heaviest_lemma(gold, weights)
+    rest = without_lemma(gold, heaviest)
+    rows, found = [], Condition({}, {}, {}, heaviest, share, {})
     for name, stem_all in stemmers.items():
         stems = dict(zip(forms, stem_all(forms), strict=True))
-        weights = {form: text_counts[form] for form in forms if form in text_counts}
         text_stems = set(stem_all(vocabulary))
-        rows.append((name, score(stems, gold), score(stems, gold, weights), (len(vocabulary), len(text_stems))))
+        found.stems[name] = stems
+        found.forms[name] = score(stems, gold)
+        found.text[name] = score(stems, gold, weights)
+        found.text_without[name] = score(stems, rest, weights)
+        rows.append((name, found.forms[name], found.text[name], (len(vocabulary), len(text_stems))))
     lemmas = len(set(gold.values()))
     header = (
         f"### {title}\n\n{len(gold):,} forms of {lemmas:,} lemmas; the running text's gold forms cover "
@@ -221,7 +529,62 @@ def condition(
         "parts per million; (text): weighted by frequency in the running text; vocabulary: distinct "
         "stems of the running text's distinct tokens.\n"
     )
-    return header + "\n" + table(rows)
+    without = (
+        f"Weighted by the running text without the lemma that holds the most weighted pairs of one lemma, "
+        f"*{heaviest}* ({percent(share)} % of them):\n\n" + scores_table(found.text_without.items())
+    )
+    return header + "\n" + table(rows) + "\n\n" + without, found
+
+
+def merges_report(title: str, gold: Mapping[str, str], text_counts: Mapping[str, int], found: Condition) -> str:
+    """For each method: the ten stems that join the most weighted pairs of
+    different lemmas, the ten lemmas split into the most, and how much of
+    the wrong merging short stems and cuts in front account for."""
+    weights = {form: text_counts[form] for form in gold if form in text_counts}
+
+    def listed(merges: list[Merge], italic_name: bool) -> list[str]:
+        lines = []
+        for rank, merge in enumerate(merges, 1):
+            name = f"*{merge.name}*" if italic_name else f"`{merge.name}`"
+            members = ", ".join(f"`{m}`" if italic_name else f"*{m}*" for m in merge.members[:6])
+            more = f" and {len(merge.members) - 6} more" if len(merge.members) > 6 else ""
+            count = len(merge.members)
+            joins = f"split into {count} stems" if italic_name else f"joins {count} lemmas"
+            lines.append(f"{rank}. {name} {joins} ({percent(merge.share)} %): {members}{more}")
+        return lines or ["none"]
+
+    out = [
+        f"### Wrong and missed merges, {title}",
+        "",
+        "Weighted by the running text. Wrong merges: the stems whose forms of different lemmas make the most "
+        "pairs (their share of all such pairs), with the number of lemmas each joins. Missed merges: the "
+        "lemmas whose forms with different stems make the most pairs, with the number of stems each is "
+        "split into.",
+    ]
+    for name, stems in found.stems.items():
+        wrong, missed = worst_merges(stems, gold, weights)
+        shares = [
+            f"{percent(wrong_share(stems, gold, given, test))} %"
+            for test in (short_stem, cut_in_front)
+            for given in (None, weights)
+        ]
+        out += [
+            "",
+            f"#### {name}",
+            "",
+            f"Of the wrongly merged pairs, those with a stem of at most three characters: {shares[0]} over "
+            f"forms, {shares[1]} by the text; those with a form whose stem does not begin it (a prefix cut, "
+            f"a respelling or an irregular form): {shares[2]} over forms, {shares[3]} by the text.",
+            "",
+            "Wrong merges:",
+            "",
+            *listed(wrong, italic_name=False),
+            "",
+            "Missed merges:",
+            "",
+            *listed(missed, italic_name=True),
+        ]
+    return "\n".join(out)
 
 
 def typed_alike(gold: Mapping[str, str], text_counts: Mapping[str, int], stemmers: Mapping[str, Callable]) -> str:
@@ -261,12 +624,167 @@ def spelling_repair(word_forms: Path, text_counts: Mapping[str, int]) -> str:
     if word_forms.is_file():
         ascii_forms = [form for form in word_forms.read_text(encoding="utf-8").split("\n") if form.isascii() and form]
         share = percent(sum(map(gains, ascii_forms)) / len(ascii_forms))
-        lines.append(f"| distinct forms of the hunspell dictionary | {len(ascii_forms):,} | {share} % |")
+        label = "distinct forms of the hunspell dictionary (its every third form: `hr-wordforms.txt`)"
+        lines.append(f"| {label} | {len(ascii_forms):,} | {share} % |")
     ascii_tokens = {token: count for token, count in text_counts.items() if token.isascii() and token.isalpha()}
     total = sum(ascii_tokens.values())
     gained = sum(count for token, count in ascii_tokens.items() if gains(token))
     lines.append(f"| tokens of the running text | {total:,} | {percent(gained / total)} % |")
     return "### Spelling repair on text that already has its diacritics\n\n" + "\n".join(lines)
+
+
+QUERY_TYPINGS = ("as written", "in ASCII")
+DOCUMENT_TYPINGS = ("as written", "in ASCII", "half in ASCII")
+HEADLINE_CELL = ("in ASCII", "half in ASCII")
+
+
+def search_task(
+    tokens: list[str],
+    gold: Mapping[str, str],
+    leave_out: str,
+    stemmers: Mapping[str, Callable],
+    size: int = 50,
+    query_count: int = 3000,
+    seed: int = 1,
+) -> tuple[str, dict]:
+    """Boolean matching of one-word queries against pseudo-documents, for
+    every typing of the queries and of the documents."""
+    documents = cut_documents(tokens, size)
+    queries = sample_queries(documents, gold, leave_out, query_count, seed)
+    lemmas = [gold[query] for query in queries]
+    relevant = relevant_documents(documents, gold)
+    typed = typed_documents(documents, seed)
+    query_typings = {"as written": queries, "in ASCII": fold_all(queries)}
+    grid: dict[str, dict[tuple[str, str], Search]] = {}
+    samples: dict[str, dict[tuple[str, str], list[float]]] = {}
+    for name, stem_all in stemmers.items():
+        grid[name], samples[name] = {}, {}
+        for query_typing in QUERY_TYPINGS:
+            for document_typing in DOCUMENT_TYPINGS:
+                counts = match_counts(stem_all, typed[document_typing], query_typings[query_typing], lemmas, relevant)
+                cell = (query_typing, document_typing)
+                samples[name][cell] = bootstrap_f1s(counts)
+                grid[name][cell] = search_scores(counts, samples[name][cell])
+    base = next(iter(stemmers))
+    differences = {
+        name: {
+            cell: paired_difference(found, samples[name][cell], grid[base][cell], samples[base][cell])
+            for cell, found in cells.items()
+        }
+        for name, cells in grid.items()
+    }
+    wanted = statistics.mean(len(relevant[lemma]) for lemma in lemmas)
+    sizes = {
+        "documents": len(documents),
+        "tokens a document": size,
+        "queries": len(queries),
+        "relevant documents a query": round(wanted, 1),
+    }
+    out = [
+        "### A search task: one-word queries matched against pseudo-documents",
+        "",
+        f"{len(documents):,} pseudo-documents of {size} tokens, cut in order from the running text (its tokens "
+        f"lower-cased, without edge punctuation, punctuation-only tokens dropped); {len(queries):,} one-word "
+        f"queries, distinct tokens drawn at random (seed {seed}) from those the gold covers, no form of "
+        f"*{leave_out}* among them. A document is relevant to a query when it holds a form of the query's "
+        f"lemma ({wanted:.1f} relevant documents a query on average), and it is returned when it holds a token "
+        "with the query's stem. This is boolean matching, not ranked search. Precision, recall and F1 are "
+        "micro-averaged over the queries, F1 with a 95 % bootstrap interval (1,000 resamples of the queries). "
+        "Half in ASCII: a random half of the documents typed in plain ASCII. Figures in %.",
+    ]
+    for query_typing in QUERY_TYPINGS:
+        columns = " | ".join(f"documents {typing}: P / R / F1 [95 %]" for typing in DOCUMENT_TYPINGS)
+        out += ["", f"Queries {query_typing}:", "", f"| method | {columns} |", "| --- |" + " ---: |" * 3]
+        for name in stemmers:
+            cells = []
+            for typing in DOCUMENT_TYPINGS:
+                found = grid[name][(query_typing, typing)]
+                cells.append(
+                    f"{percent(found.precision)} / {percent(found.recall)} / {percent(found.f1)} "
+                    f"[{percent(found.f1_low)}, {percent(found.f1_high)}]"
+                )
+            out.append(f"| {name} | " + " | ".join(cells) + " |")
+    columns = " | ".join(f"queries {query} × documents {document}" for query, document in grid[base])
+    out += [
+        "",
+        f"F1 less {base}'s on the same queries, with a 95 % interval from the same resamples (paired):",
+        "",
+        f"| method | {columns} |",
+        "| --- |" + " ---: |" * len(grid[base]),
+    ]
+    for name, cells in differences.items():
+        out.append(
+            f"| {name} | "
+            + " | ".join(f"{signed(d.f1)} [{signed(d.low)}, {signed(d.high)}]" for d in cells.values())
+            + " |"
+        )
+    return "\n".join(out), {"grid": grid, "differences": differences, "base": base, "sizes": sizes}
+
+
+def signed(value: float) -> str:
+    return f"{100 * value:+.1f}"
+
+
+def time_methods(stemmers: Mapping[str, Callable], tokens: list[str], rounds: int = 5) -> dict[str, float]:
+    """Nanoseconds a token for each method to stem the whole list, folding
+    included: the median of `rounds` interleaved rounds (each round runs
+    every method once, in turn)."""
+    times: dict[str, list[float]] = {name: [] for name in stemmers}
+    for _ in range(rounds):
+        for name, stem_all in stemmers.items():
+            start = time.perf_counter()
+            stem_all(tokens)
+            times[name].append(time.perf_counter() - start)
+    return {name: 1e9 * statistics.median(found) / len(tokens) for name, found in times.items()}
+
+
+def headline_table(results: Mapping) -> str:
+    """The README's headline table, from the figures the tool saves."""
+    query_typing, document_typing = HEADLINE_CELL
+    heaviest = results["heaviest lemma"]
+    lines = [
+        "| method | one spelling: F1 over forms | one spelling: F1 by the text, without "
+        f"*{heaviest}* | mixed spelling: F1 over forms | search, queries {query_typing} × documents "
+        f"{document_typing}: F1 [95 %] | the same, less {results['search base']}'s [95 %, paired] | ns a token |",
+        "| --- | ---: | ---: | ---: | ---: | ---: | ---: |",
+    ]
+    cell = f"{query_typing} × {document_typing}"
+    for name, found in results["methods"].items():
+        search, less = found["search"][cell], found[f"search less {results['search base']}"][cell]
+        lines.append(
+            f"| {name} | {percent(found['one spelling F1'])} | {percent(found['one spelling F1 by the text without'])}"
+            f" | {percent(found['mixed spelling F1'])} | {percent(search['f1'])} [{percent(search['f1_low'])}, "
+            f"{percent(search['f1_high'])}] | {signed(less['f1'])} [{signed(less['low'])}, {signed(less['high'])}]"
+            f" | {found['ns a token']:.0f} |"
+        )
+    return "\n".join(lines)
+
+
+def gather_results(
+    written: Condition, mixed: Condition, search: Mapping, timings: Mapping[str, float], sizes: Mapping
+) -> dict:
+    """The figures the README cites, in the form the tool saves them."""
+    return {
+        "heaviest lemma": written.heaviest,
+        "search base": search["base"],
+        "sizes": dict(sizes),
+        "methods": {
+            name: {
+                "one spelling F1": written.forms[name].f1,
+                "one spelling F1 by the text without": written.text_without[name].f1,
+                "mixed spelling F1": mixed.forms[name].f1,
+                "search": {
+                    f"{query} × {document}": vars(found) for (query, document), found in search["grid"][name].items()
+                },
+                f"search less {search['base']}": {
+                    f"{query} × {document}": vars(found)
+                    for (query, document), found in search["differences"][name].items()
+                },
+                "ns a token": timings[name],
+            }
+            for name in timings
+        },
+    }
 
 
 def default_gold() -> Path:
@@ -282,6 +800,7 @@ def main() -> int:
     parser.add_argument("--gold", type=Path, help="a gzipped JSON object of form: lemma (default: spaCy's Croatian)")
     parser.add_argument("--text", type=Path, default=DEFAULT_TEXT, help="running text, one token a line")
     parser.add_argument("--word-forms", type=Path, default=DEFAULT_WORD_FORMS, help="a spelling dictionary's forms")
+    parser.add_argument("--results", type=Path, help="also save the headline figures here, as JSON")
     arguments = parser.parse_args()
 
     gold, dropped = load_gold(arguments.gold or default_gold())
@@ -292,20 +811,48 @@ def main() -> int:
     print(f"- without diacritics, {ambiguous:,} typed forms stand for forms of more than one lemma and are left out")
 
     raw = arguments.text.read_text(encoding="utf-8").split()
-    counts = collections.Counter(token for token in map(normalise_token, raw) if token)
+    tokens = [token for token in map(normalise_token, raw) if token]
+    print(f"running text: {len(raw):,} tokens, of which {len(raw) - len(tokens):,} are only punctuation and dropped")
+    counts = collections.Counter(tokens)
     stripped_counts = collections.Counter()
     for token, count in counts.items():
         stripped_counts[strip_diacritics(token)] += count
 
     stemmers = methods()
     print()
-    print(condition("The gold with its diacritics", gold, counts, stemmers))
+    text, written = condition("The gold with its diacritics", gold, counts, stemmers)
+    print(text)
     print()
-    print(condition("The gold typed without diacritics", stripped, stripped_counts, stemmers))
+    text, _ = condition("The gold typed without diacritics", stripped, stripped_counts, unfolded(stemmers))
+    print(text)
     print()
-    print(typed_alike(gold, counts, stemmers))
+    text, mixed = condition(
+        "Mixed spelling: every form both as written and typed in plain ASCII (the text weighs each token once "
+        "as written and once typed)",
+        mixed_gold(gold),
+        counts + stripped_counts,
+        stemmers,
+    )
+    print(text)
+    print()
+    print(typed_alike(gold, counts, unfolded(stemmers)))
     print()
     print(spelling_repair(arguments.word_forms, counts))
+    print()
+    print(merges_report("the gold with its diacritics", gold, counts, written))
+    print()
+    text, search = search_task(tokens, gold, written.heaviest, stemmers)
+    print(text)
+    print()
+    timings = time_methods(stemmers, tokens)
+    results = gather_results(written, mixed, search, timings, {**search["sizes"], "timed tokens": len(tokens)})
+    print(
+        f"### The headline\n\nns a token: each method stems the running text's {len(tokens):,} tokens (as the "
+        "measures take them) in one list, folding included; the median of 5 interleaved rounds. Figures in %.\n"
+    )
+    print(headline_table(results))
+    if arguments.results:
+        arguments.results.write_text(json.dumps(results, indent=2, ensure_ascii=False) + "\n", encoding="utf-8")
     return 0
 
 

@@ -8,7 +8,7 @@ import subprocess
 import sys
 
 import pytest
-from conftest import SHARED, readme_python_block, require
+from conftest import REPO, SHARED, readme_python_block, require
 
 import korvel
 
@@ -124,3 +124,26 @@ def test_stemming_distinct_tokens_once(recipes, tokens):
     result = recipe.with_stems_of_distinct(frame)
     assert result["word"].to_list() == frame["word"].to_list()
     assert result["stem"].to_list() == [None if w is None else korvel.stem(w) for w in frame["word"].to_list()]
+
+
+def test_folding_before_stemming(recipes, tokens):
+    require("Stemmer")
+    recipe = recipes("folded_stems")
+    sys.path.insert(0, str(REPO / "bench"))
+    try:
+        import quality
+    finally:
+        sys.path.remove(str(REPO / "bench"))
+    assert recipe.fold("Čašu ćevapa, ŠUMA i Đurđevac!") == "Casu cevapa, SUMA i Djurdjevac!"
+    # The recipe folds as the measured "fold then" methods did.
+    assert list(map(recipe.fold, tokens)) == list(map(quality.strip_diacritics, tokens))
+    # A text and its plain-ASCII typing give the same stems, with either
+    # stemmer, where plain Snowball parts them.
+    text = " ".join(tokens[:5000])
+    typed = quality.strip_diacritics(text)
+    for stems in (recipe.snowball_stems, recipe.korvel_stems):
+        assert stems(text) == stems(typed)
+    assert recipe.snowball_stems("Kuća kuca") == ["kuc", "kuc"]
+    assert recipe.SNOWBALL.stemWords(["kuća", "kuca"]) == ["kuć", "kuc"]  # what folding avoids
+    assert recipe.korvel_stems("Kuća, kuca") == [korvel.stem("kuca")] * 2
+    assert recipe.snowball_stems("KUĆA Kuće") == recipe.snowball_stems("kuca kuce")  # Snowball needs lower case

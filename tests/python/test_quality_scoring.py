@@ -1,6 +1,9 @@
 """The scoring of bench/quality.py on a hand-made gold of a dozen forms,
 whose indices were worked out by hand below."""
 
+import gzip
+import json
+import subprocess
 import sys
 from fractions import Fraction
 
@@ -92,3 +95,185 @@ def test_what_is_left_out_of_the_gold(form, reason):
 )
 def test_running_text_tokens_are_matched_lower_cased_without_edge_punctuation(token, normalised):
     assert quality.normalise_token(token) == normalised
+
+
+@pytest.mark.parametrize(
+    "words, typed",
+    [
+        (["kuća", "Šuma", "đak", "ĐURO", "grad"], ["kuca", "Suma", "djak", "DjURO", "grad"]),
+        (["čćšžđ", ""], ["ccszdj", ""]),
+        ([], []),
+    ],
+)
+def test_folding_types_every_word_in_ascii_as_the_gold_is_typed(words, typed):
+    assert quality.fold_all(words) == typed
+    assert [quality.strip_diacritics(word) for word in words] == typed
+
+
+def test_mixed_spelling_holds_both_typings_but_no_ambiguous_one():
+    gold = {"kuća": "kuća", "kuca": "kucati", "kuće": "kuća", "đak": "đak", "grad": "grad"}
+    # kuca, the typing of kuća, is also kucati's own form: only the latter stays.
+    assert quality.mixed_gold(gold) == {
+        "kuća": "kuća",
+        "kuca": "kucati",
+        "kuće": "kuća",
+        "kuce": "kuća",
+        "đak": "đak",
+        "djak": "đak",
+        "grad": "grad",
+    }
+
+
+WEIGHTS = {"kuća": 2, "kuće": 1, "grad": 3, "gradić": 1, "je": 4, "su": 1}
+
+
+def test_the_heaviest_lemma_is_found_and_left_out():
+    # Weighted pairs of one lemma: kuća-kuće 2, je-su 4: biti holds 4 of 6.
+    assert quality.heaviest_lemma(GOLD, WEIGHTS) == ("biti", pytest.approx(4 / 6))
+    rest = quality.without_lemma(GOLD, "biti")
+    assert set(rest.values()) == {"kuća", "grad", "gradić"}
+    # Without je and su: weight 7, 17 pairs, 2 of one lemma (kuća-kuće, one
+    # stem), 5 given one stem (kuća-kuće 2, grad-gradić 3): 3 wrong of 15.
+    expect(quality.score(STEMS, rest, WEIGHTS), 0, Fraction(3, 15), Fraction(2, 5), 1)
+
+
+def test_the_worst_merges_are_ranked_by_their_pairs():
+    stems = {**STEMS, "kućom": "kućom"}  # kuća now split too
+    wrong, missed = quality.worst_merges(stems, GOLD, None)
+    assert wrong == [quality.Merge("grad", ("grad", "gradić"), 1.0)]
+    # kuća: 6 pairs, 3 within kuć; biti: 3 pairs, none within a stem. Each
+    # misses 3 of the 6 missed pairs; ties go by name.
+    assert missed == [
+        quality.Merge("biti", ("bio", "je", "su"), 0.5),
+        quality.Merge("kuća", ("kuć", "kućom"), 0.5),
+    ]
+    # Weighted, only forms that occur count: je (4) before su (1), bio gone.
+    wrong, missed = quality.worst_merges(stems, GOLD, WEIGHTS)
+    assert wrong == [quality.Merge("grad", ("grad", "gradić"), 1.0)]
+    assert missed == [quality.Merge("biti", ("je", "su"), 1.0)]
+
+
+def test_wrong_merges_are_split_by_what_caused_them():
+    gold = {"govoriti": "govoriti", "dogovoriti": "dogovoriti", "grad": "grad", "gradić": "gradić", "kuća": "kuća"}
+    stems = {"govoriti": "govor", "dogovoriti": "govor", "grad": "gr", "gradić": "gr", "kuća": "kuć"}
+    # Two wrong pairs: one through a cut in front, one on a short stem.
+    assert quality.wrong_share(stems, gold, None, quality.cut_in_front) == 0.5
+    assert quality.wrong_share(stems, gold, None, quality.short_stem) == 0.5
+    # Weighted, govor's wrong pair weighs 3 and gr's 1.
+    weights = {"govoriti": 3, "dogovoriti": 1, "grad": 1, "gradić": 1}
+    assert quality.wrong_share(stems, gold, weights, quality.short_stem) == 0.25
+
+
+@pytest.mark.parametrize(
+    "form, stem, in_front",
+    [("dogovoriti", "govor", True), ("ljudi", "čovjek", True), ("kuca", "kuć", False), ("velika", "velik", False)],
+)
+def test_a_cut_in_front_is_seen_through_respelled_diacritics(form, stem, in_front):
+    assert quality.cut_in_front(form, stem) is in_front
+
+
+# The search task on three documents. Relevance comes from the documents as
+# written (kuca is kucati's own form); matching from the documents as typed.
+SEARCH_GOLD = {"kuća": "kuća", "kuće": "kuća", "kuca": "kucati", "grad": "grad", "je": "biti"}
+WRITTEN = [["kuća", "je"], ["kuće", "grad"], ["kuca", "grad"], ["grad", "je"], ["x"]]
+
+
+def first_three(words):
+    return [word[:3] for word in words]
+
+
+def test_documents_and_relevance():
+    tokens = [token for document in WRITTEN for token in document]
+    assert quality.cut_documents(tokens, 2) == WRITTEN[:4]  # the lone rest is dropped
+    relevant = quality.relevant_documents(WRITTEN, SEARCH_GOLD)
+    assert relevant == {"kuća": {0, 1}, "biti": {0, 3}, "grad": {1, 2, 3}, "kucati": {2}}
+
+
+def test_queries_are_distinct_gold_tokens_without_the_left_out_lemma():
+    queries = quality.sample_queries(WRITTEN, SEARCH_GOLD, "biti", 10, seed=1)
+    assert sorted(queries) == ["grad", "kuca", "kuća", "kuće"]  # not je (biti), not x (no lemma)
+    assert quality.sample_queries(WRITTEN, SEARCH_GOLD, "biti", 10, seed=1) == queries
+    assert len(set(quality.sample_queries(WRITTEN, SEARCH_GOLD, "biti", 2, seed=1)) & set(queries)) == 2
+
+
+def test_half_the_documents_are_typed_in_ascii():
+    typed = quality.typed_documents(WRITTEN, seed=3)
+    assert typed["as written"] == WRITTEN
+    assert typed["in ASCII"] == [["kuca", "je"], ["kuce", "grad"], ["kuca", "grad"], ["grad", "je"], ["x"]]
+    half = typed["half in ASCII"]
+    assert all(document in (WRITTEN[n], typed["in ASCII"][n]) for n, document in enumerate(half))
+    assert sum(document is typed["in ASCII"][n] for n, document in enumerate(half)) == len(WRITTEN) // 2
+
+
+@pytest.mark.parametrize(
+    "documents, queries, lemmas, expected",
+    [
+        # kuće gives kuć: documents 0 and 1, both relevant; grad all three.
+        ("as written", ["kuće", "grad"], ["kuća", "grad"], [(2, 0, 0), (3, 0, 0)]),
+        # Typed in ASCII, the documents say kuc: kuće finds nothing, and its
+        # ASCII typing finds document 2 (kuca, another lemma) too.
+        ("in ASCII", ["kuće", "kuce"], ["kuća", "kuća"], [(0, 0, 2), (2, 1, 0)]),
+        # A stem no document holds returns nothing.
+        ("as written", ["zzz"], ["grad"], [(0, 0, 3)]),
+    ],
+)
+def test_boolean_matching_counts(documents, queries, lemmas, expected):
+    relevant = quality.relevant_documents(WRITTEN, SEARCH_GOLD)
+    typed = quality.typed_documents(WRITTEN, seed=3)[documents]
+    assert quality.match_counts(first_three, typed, queries, lemmas, relevant) == expected
+
+
+def test_search_scores_are_micro_averaged_with_an_interval_around_them():
+    found = quality.search_scores([(2, 0, 0), (0, 0, 2), (2, 1, 0)])
+    # Summed: 4 hits, 1 false hit, 2 misses.
+    assert (found.precision, found.recall) == (pytest.approx(4 / 5), pytest.approx(4 / 6))
+    assert found.f1 == pytest.approx(f1(4 / 5, 4 / 6))
+    assert found.f1_low <= found.f1 <= found.f1_high
+    assert found.f1_low < found.f1_high
+    # Queries that all score alike leave nothing to resample.
+    same = quality.search_scores([(1, 1, 0)] * 10)
+    assert same.f1_low == pytest.approx(2 / 3) and same.f1_high == pytest.approx(2 / 3)
+    # No query returns anything: precision counts as perfect, recall is 0.
+    assert quality.search_scores([(0, 0, 3)]).f1 == 0.0
+
+
+def test_a_paired_difference_resamples_both_methods_alike():
+    worse = [(1, 1, 0), (0, 0, 1), (2, 0, 0), (1, 0, 1), (3, 2, 0), (0, 1, 2)] * 5
+    better = [(1, 0, 0) if counts == (0, 0, 1) else counts for counts in worse]  # one query in six found
+    counts = {"worse": worse, "better": better}
+    samples = {name: quality.bootstrap_f1s(found) for name, found in counts.items()}
+    scores = {name: quality.search_scores(found, samples[name]) for name, found in counts.items()}
+    same = quality.paired_difference(scores["worse"], samples["worse"], scores["worse"], samples["worse"])
+    assert same == quality.Difference(0.0, 0.0, 0.0)
+    gain = quality.paired_difference(scores["better"], samples["better"], scores["worse"], samples["worse"])
+    assert gain.f1 == pytest.approx(scores["better"].f1 - scores["worse"].f1)
+    # Never worse, and better in nearly every resample: the interval is above
+    # 0, although the two intervals on their own overlap.
+    assert 0 < gain.low <= gain.f1 <= gain.high
+    assert scores["better"].f1_low < scores["worse"].f1_high
+
+
+def test_the_tool_runs_end_to_end_on_a_small_gold(tmp_path):
+    # Every table and the saved figures, on a gold of a dozen forms and a
+    # text of 200 tokens; PyStemmer may be missing, and its rows with it.
+    gold = tmp_path / "gold.json.gz"
+    with gzip.open(gold, "wt", encoding="utf-8") as out:
+        json.dump({**GOLD, "kuca": "kucati", "e-mail": "e-mail"}, out)
+    text = tmp_path / "text.txt"
+    words = ["Kuća,", "kuće", "je", "su", "grad", "gradić", "kuca", "...", "bio", "x"] * 20
+    text.write_text("\n".join(words) + "\n", encoding="utf-8")
+    forms = tmp_path / "forms.txt"
+    forms.write_text("grad\nkuca\nkuća\n", encoding="utf-8")
+    results = tmp_path / "results.json"
+    command = [sys.executable, str(REPO / "bench" / "quality.py"), "--gold", str(gold), "--text", str(text)]
+    command += ["--word-forms", str(forms), "--results", str(results)]
+    run = subprocess.run(command, capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    assert "running text: 200 tokens, of which 20 are only punctuation and dropped" in run.stdout
+    assert "*biti* (" in run.stdout  # the heaviest lemma, found and named
+    for title in ("Mixed spelling", "Wrong and missed merges", "A search task", "The headline"):
+        assert f"### {title}" in run.stdout
+    saved = json.loads(results.read_text(encoding="utf-8"))
+    assert {"korvel aggressive", "fold then korvel aggressive", "no stemming"} <= set(saved["methods"])
+    assert saved["sizes"]["documents"] == 180 // 50
+    assert quality.headline_table(saved) in run.stdout

@@ -1,5 +1,6 @@
 """The README's examples are run, so that they cannot go stale."""
 
+import json
 import subprocess
 import sys
 
@@ -92,3 +93,18 @@ def test_process_pool_recipe_memory_stays_bounded(recipe_folder):
 def test_interactive_examples():
     assert korvel.stem("Najljepsih,") == "ljepš"
     assert korvel.stem("ljudi", mode="conservative") == "čovjek"
+
+
+def test_the_quality_headline_table_is_the_tools():
+    # bench/quality-results.json is what `bash bench/quality.sh --results
+    # bench/quality-results.json` saves; the table is rendered from it as the
+    # tool prints it.
+    sys.path.insert(0, str(REPO / "bench"))
+    try:
+        import quality
+    finally:
+        sys.path.remove(str(REPO / "bench"))
+    results = json.loads((REPO / "bench" / "quality-results.json").read_text(encoding="utf-8"))
+    block = README.split("<!-- headline: checked by tests/python/test_readme.py -->")[1]
+    block = block.split("<!-- end of headline -->")[0]
+    assert block.strip() == quality.headline_table(results), "copy the headline table from bench/quality.sh's output"
