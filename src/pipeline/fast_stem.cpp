@@ -1,0 +1,162 @@
+#include "pipeline/fast_stem.hpp"
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "data/diacritic_dictionary.hpp"
+#include "data/dialect_dictionary.hpp"
+#include "data/irregular_forms_table.hpp"
+#include "data/letter_rule_exceptions.hpp"
+#include "data/prefixes.hpp"
+#include "data/punctuation.hpp"
+#include "data/suffixes.hpp"
+#include "normalise/letter_rewrite.hpp"
+#include "normalise/normalise_spelling.hpp"
+#include "pipeline/strip_prefix.hpp"
+#include "pipeline/strip_suffixes.hpp"
+#include "text/bytes.hpp"
+#include "text/utf8.hpp"
+
+namespace korvel {
+namespace {
+
+// A word with no lower-case letter passes every stage with its letters as
+// they are: case folding keeps it, the letter rules start only at c, s, z
+// and d, and every key, prefix and suffix holds a letter a–z, which such
+// a word holds none of, so nothing matches it. Only its mark goes.
+constexpr bool holds_small_ascii(std::string_view text) {
+  for (const char byte : text) {
+    if (byte >= 'a' && byte <= 'z') return true;
+  }
+  return false;
+}
+
+template <typename Entries>
+constexpr bool keys_hold_small_ascii(const Entries& entries) {
+  for (const auto& entry : entries) {
+    if (!holds_small_ascii(entry.key)) return false;
+  }
+  return true;
+}
+
+consteval bool nothing_matches_a_word_without_small_letters() {
+  for (const auto& row : data::IrregularFormRows) {
+    if (!holds_small_ascii(row.key)) return false;
+  }
+  for (const std::string_view prefix : data::Prefixes) {
+    if (!holds_small_ascii(prefix)) return false;
+  }
+  for (const std::string_view exception : data::PrefixExceptions) {
+    if (!holds_small_ascii(exception)) return false;
+  }
+  for (const auto& row : data::SuffixRows) {
+    if (!holds_small_ascii(row.entry)) return false;
+  }
+  return keys_hold_small_ascii(data::DiacriticDictionary.entries()) &&
+         keys_hold_small_ascii(data::DialectDictionary.entries()) &&
+         keys_hold_small_ascii(data::LetterRuleExceptions.entries());
+}
+static_assert(nothing_matches_a_word_without_small_letters());
+
+// No key of the spelling tables holds a mark, so a word that ends in one
+// is no key; the letter rules then keep the mark last.
+template <typename Entries>
+constexpr bool keys_hold_no_marks(const Entries& entries) {
+  for (const auto& entry : entries) {
+    for (const char byte : entry.key) {
+      if (data::is_punctuation(byte)) return false;
+    }
+  }
+  return true;
+}
+static_assert(keys_hold_no_marks(data::DiacriticDictionary.entries()) &&
+              keys_hold_no_marks(data::DialectDictionary.entries()) &&
+              keys_hold_no_marks(data::LetterRuleExceptions.entries()));
+
+// Prefixes are ASCII, so cutting one takes one character a byte.
+consteval bool prefixes_are_ascii() {
+  for (const std::string_view prefix : data::Prefixes) {
+    if (utf8::count_chars(prefix) != prefix.size()) return false;
+  }
+  return true;
+}
+static_assert(prefixes_are_ascii());
+
+// The room the form needs for every state of a fast word.
+static_assert(FastWordMaxBytes + letter_rules::max_growth(FastWordMaxBytes) <= Form::InlineCapacity);
+
+// The first letter of a plain-ASCII word that a letter rule rewrites, or
+// its size when none does; only its c, s, z and d are looked at.
+std::size_t first_rewrite(std::string_view text, const FastWord& word) noexcept {
+  const std::uint64_t halves[2] = {word.low, word.high};
+  std::size_t consumed = 1;
+  for (std::size_t half = 0; half < 2; ++half) {
+    for (std::uint64_t letters = letter_rules::rule_letters(halves[half]); letters != 0; letters &= letters - 1) {
+      const std::size_t i = 8 * half + static_cast<std::size_t>(std::countr_zero(letters)) / 8;
+      if (!letter_rules::rewrite_at(text, i, consumed).empty()) return i;
+    }
+  }
+  return text.size();
+}
+
+// The spelling stage on the lowered word in `form`, as normalise_spelling
+// gives it: a dictionary value, else the letter rules with their
+// exceptions for a plain-ASCII word. Returns the form's character count.
+std::size_t respell(Form& form, const FastWord& word) noexcept {
+  const std::string_view text = form.view();
+  if (const std::string_view* value = dictionary_spelling(text, form.hash())) {
+    if (*value == text) return word.chars;
+    form.assign(*value);
+    return utf8::count_chars(*value);
+  }
+  if (!word.ascii) return word.chars;
+  const std::size_t first = first_rewrite(text, word);
+  if (data::LetterRuleExceptions.may_hold(text.size())) {
+    if (const auto* exception = data::LetterRuleExceptions.find(text, form.hash())) {
+      if (!exception->has_value() || **exception == text) return word.chars;
+      form.assign(**exception);
+      return utf8::count_chars(**exception);
+    }
+  }
+  if (first == text.size()) return word.chars;
+  char rewritten[FastWordMaxBytes + letter_rules::max_growth(FastWordMaxBytes)];
+  const letter_rules::Rewritten written = letter_rules::write_rewritten(text, first, rewritten);
+  form.assign({rewritten, written.bytes});
+  return written.chars;
+}
+
+}  // namespace
+
+Form fast_stem(const FastWord& word, const IrregularForms& irregular, StemMode mode) noexcept {
+  // The sixteen bytes go in at once; those past the word are zero.
+  Form form;
+  char* text = form.prepare(FastWordMaxBytes);
+  text::store_bytes(text, word.low, 8);
+  text::store_bytes(text + 8, word.high, 8);
+  if (word.keeps_case) {
+    form.commit(word.size - word.mark);
+    return form;
+  }
+  form.commit(word.size);
+
+  // A mark is the word's only symbol, so no dictionary key holds the word
+  // with it, and the letter rules keep it last.
+  std::size_t chars = respell(form, word);
+  if (word.mark) {
+    form.truncate(form.size() - 1);
+    --chars;
+  }
+
+  if (const auto value = irregular.lookup(form)) {
+    form.assign(*value);
+    return form;
+  }
+  const std::string_view whole = form.view();
+  const std::string_view rest = strip_prefix(whole);
+  form.keep_only(strip_suffixes(rest, chars - (whole.size() - rest.size()), mode));
+  return form;
+}
+
+}  // namespace korvel
