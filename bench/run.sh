@@ -35,7 +35,7 @@ for file in "${files[@]}"; do
   # Keep the token count and one figure per benchmark: ns per word (a
   # median over repetitions, unless quick).
   build/bench/bench/korvel_bench "$file" "${cpp_flags[@]}" |
-    awk '/tokens from/ { print; next }
+    awk '/tokens from|fast path takes/ { print; next }
          /per_word=/ && !/_(mean|stddev|cv) / { name = $1; sub(/_median$/, "", name);
                          value = $NF; sub(/per_word=/, "", value); printf "  %-36s %s\n", name, value }'
 done

@@ -1,7 +1,6 @@
 #include "pipeline/fast_word.hpp"
 
 #include <array>
-#include <bit>
 #include <cstdint>
 
 #include "data/punctuation.hpp"
@@ -69,43 +68,36 @@ constexpr Continuations CapitalAfterC4 = continuations(LeadC4, false);
 constexpr Continuations SmallAfterC5 = continuations(LeadC5, true);
 constexpr Continuations CapitalAfterC5 = continuations(LeadC5, false);
 
+static_assert(SmallAfterC4.count + CapitalAfterC4.count + SmallAfterC5.count + CapitalAfterC5.count ==
+              2 * CroatianSmall.size());
+static_assert(SmallAfterC4.count == 3 && CapitalAfterC4.count == 3 && SmallAfterC5.count == 2 &&
+              CapitalAfterC5.count == 2);
+
 // What each form finds in the word's sixteen lanes: one bit a byte, bit i
 // for byte i.
 struct LaneBits {
-  std::uint32_t letters;         // A–Z, a–z
-  std::uint32_t small_letters;   // a–z
-  std::uint32_t lead_c4;         // C4
-  std::uint32_t lead_c5;         // C5
-  std::uint32_t small_after_c4;  // a continuation of a small letter led by C4
-  std::uint32_t capital_after_c4;
-  std::uint32_t small_after_c5;
-  std::uint32_t capital_after_c5;
-  std::uint32_t marks;  // the punctuation set
+  std::uint32_t letters = 0;   // A–Z, a–z
+  std::uint32_t small = 0;     // a–z, and the continuations of č ć đ š ž after their lead
+  std::uint32_t leads = 0;     // C4, C5
+  std::uint32_t letter_continuations = 0;  // a continuation of a Croatian letter, after its lead
 };
 
-// The class, from the lanes: written once, for both forms.
-FastWord classify(const LaneBits& bits, std::size_t size) noexcept {
+// The class, from the lanes: written once, for both forms. `mark` is
+// whether the last byte is a punctuation mark.
+FastWord classify(const LaneBits& bits, std::size_t size, bool last_is_mark) noexcept {
   FastWord word;
   const std::uint32_t all = (std::uint32_t{1} << size) - 1;
-  const std::uint32_t last = std::uint32_t{1} << (size - 1);
-  const std::uint32_t after_c4 = bits.lead_c4 << 1;
-  const std::uint32_t after_c5 = bits.lead_c5 << 1;
-  const std::uint32_t c4_letters = bits.small_after_c4 | bits.capital_after_c4;
-  const std::uint32_t c5_letters = bits.small_after_c5 | bits.capital_after_c5;
-  // Every lead is followed by one of its letters' continuations, every
-  // continuation follows its lead, and a mark stands only last, after a
-  // letter.
-  const std::uint32_t mark = size > 1 ? bits.marks & last : 0;
-  const std::uint32_t covered =
-      bits.letters | bits.lead_c4 | bits.lead_c5 | (after_c4 & c4_letters) | (after_c5 & c5_letters) | mark;
-  word.taken = (after_c4 & ~c4_letters) == 0 && (after_c5 & ~c5_letters) == 0 && covered == all;
-  const std::uint32_t small = bits.small_letters | (after_c4 & bits.small_after_c4) | (after_c5 & bits.small_after_c5);
-  word.keeps_case = small == 0 && size > 1;
-  word.mark = mark != 0;
-  const auto leads = static_cast<std::size_t>(std::popcount(bits.lead_c4 | bits.lead_c5));
-  word.ascii = leads == 0;
+  // A mark stands only last, after a letter.
+  const bool mark = last_is_mark && size > 1;
+  const std::uint32_t mark_bit = mark ? std::uint32_t{1} << (size - 1) : 0;
+  // Every lead is followed by a continuation of one of its letters (so no
+  // lead is last), and no other byte beyond ASCII is there.
+  word.taken = (bits.letters | bits.leads | bits.letter_continuations | mark_bit) == all &&
+               (bits.leads << 1) == bits.letter_continuations;
+  word.keeps_case = bits.small == 0 && size > 1;
+  word.mark = mark;
+  word.ascii = bits.leads == 0;
   word.size = static_cast<std::uint8_t>(size);
-  word.chars = static_cast<std::uint8_t>(size - leads);
   return word;
 }
 
@@ -124,6 +116,15 @@ Loaded load_word(std::string_view word) noexcept {
   return {low, high};
 }
 
+// The text the pipeline starts from, and the character count.
+void finish(FastWord& read, std::uint64_t low, std::uint64_t high) noexcept {
+  read.low = low;
+  read.high = high;
+  read.chars = static_cast<std::uint8_t>(read.size - utf8::continuations_in(low) - utf8::continuations_in(high));
+}
+
+bool ends_in_mark(std::string_view word) noexcept { return data::is_punctuation(word.back()); }
+
 // --- the scalar form: two 64-bit words, one byte a lane ---
 
 // The high bits of the lanes, one bit each.
@@ -141,12 +142,6 @@ std::uint32_t bits_of(const Loaded& word, Test&& test) noexcept {
 std::uint64_t lanes_in(std::uint64_t word, const Continuations& set) noexcept {
   std::uint64_t found = 0;
   for (std::size_t i = 0; i < set.count; ++i) found |= ascii::lanes_equal(word, set.bytes[i]);
-  return found;
-}
-
-std::uint64_t marks_in(std::uint64_t word) noexcept {
-  std::uint64_t found = 0;
-  for (const char p : data::PunctuationSet) found |= ascii::lanes_equal(word, static_cast<unsigned char>(p));
   return found;
 }
 
@@ -173,9 +168,12 @@ __m128i in_range(__m128i word, unsigned char low, unsigned char high) noexcept {
   return _mm_cmpeq_epi8(_mm_min_epu8(offset, splat(static_cast<unsigned char>(high - low))), offset);
 }
 
+template <std::size_t Count>
 __m128i in_set(__m128i word, const Continuations& set) noexcept {
-  __m128i found = _mm_setzero_si128();
-  for (std::size_t i = 0; i < set.count; ++i) found = _mm_or_si128(found, equal(word, set.bytes[i]));
+  __m128i found = equal(word, set.bytes[0]);
+  if constexpr (Count > 1) found = _mm_or_si128(found, equal(word, set.bytes[1]));
+  if constexpr (Count > 2) found = _mm_or_si128(found, equal(word, set.bytes[2]));
+  static_assert(Count <= 3);
   return found;
 }
 #endif
@@ -185,21 +183,28 @@ __m128i in_set(__m128i word, const Continuations& set) noexcept {
 FastWord read_fast_word_scalar(std::string_view word) noexcept {
   if (word.empty() || word.size() > FastWordMaxBytes) return {};
   const Loaded bytes = load_word(word);
-  LaneBits lanes{};
-  lanes.small_letters = bits_of(bytes, [](std::uint64_t w) { return ascii::in_range_of_any(w, 'a', 'z'); });
-  lanes.letters =
-      lanes.small_letters | bits_of(bytes, [](std::uint64_t w) { return ascii::in_range_of_any(w, 'A', 'Z'); });
-  lanes.lead_c4 = bits_of(bytes, [](std::uint64_t w) { return ascii::lanes_equal(w, LeadC4); });
-  lanes.lead_c5 = bits_of(bytes, [](std::uint64_t w) { return ascii::lanes_equal(w, LeadC5); });
-  lanes.small_after_c4 = bits_of(bytes, [](std::uint64_t w) { return lanes_in(w, SmallAfterC4); });
-  lanes.capital_after_c4 = bits_of(bytes, [](std::uint64_t w) { return lanes_in(w, CapitalAfterC4); });
-  lanes.small_after_c5 = bits_of(bytes, [](std::uint64_t w) { return lanes_in(w, SmallAfterC5); });
-  lanes.capital_after_c5 = bits_of(bytes, [](std::uint64_t w) { return lanes_in(w, CapitalAfterC5); });
-  lanes.marks = bits_of(bytes, marks_in);
-  FastWord read = classify(lanes, word.size());
+  LaneBits lanes;
+  const std::uint32_t small = bits_of(bytes, [](std::uint64_t w) { return ascii::in_range_of_any(w, 'a', 'z'); });
+  lanes.letters = small | bits_of(bytes, [](std::uint64_t w) { return ascii::in_range_of_any(w, 'A', 'Z'); });
+  lanes.small = small;
+  if (((bytes.low | bytes.high) & ascii::HighBits) != 0) {
+    const std::uint32_t c4 = bits_of(bytes, [](std::uint64_t w) { return ascii::lanes_equal(w, LeadC4); });
+    const std::uint32_t c5 = bits_of(bytes, [](std::uint64_t w) { return ascii::lanes_equal(w, LeadC5); });
+    const std::uint32_t small_c4 = bits_of(bytes, [](std::uint64_t w) { return lanes_in(w, SmallAfterC4); });
+    const std::uint32_t small_c5 = bits_of(bytes, [](std::uint64_t w) { return lanes_in(w, SmallAfterC5); });
+    const std::uint32_t capital_c4 = bits_of(bytes, [](std::uint64_t w) { return lanes_in(w, CapitalAfterC4); });
+    const std::uint32_t capital_c5 = bits_of(bytes, [](std::uint64_t w) { return lanes_in(w, CapitalAfterC5); });
+    lanes.leads = c4 | c5;
+    lanes.small |= ((c4 << 1) & small_c4) | ((c5 << 1) & small_c5);
+    lanes.letter_continuations = ((c4 << 1) & (small_c4 | capital_c4)) | ((c5 << 1) & (small_c5 | capital_c5));
+  }
+  FastWord read = classify(lanes, word.size(), ends_in_mark(word));
   if (!read.taken) return {};
-  read.low = read.keeps_case ? bytes.low : lowered(bytes.low);
-  read.high = read.keeps_case ? bytes.high : lowered(bytes.high);
+  if (read.keeps_case) {
+    finish(read, bytes.low, bytes.high);
+  } else {
+    finish(read, lowered(bytes.low), lowered(bytes.high));
+  }
   return read;
 }
 
@@ -210,31 +215,36 @@ FastWord read_fast_word_sse2(std::string_view word) noexcept {
   const __m128i lanes = _mm_set_epi64x(static_cast<long long>(bytes.high), static_cast<long long>(bytes.low));
   const __m128i small = in_range(lanes, 'a', 'z');
   const __m128i upper = in_range(lanes, 'A', 'Z');
-  const __m128i capital = _mm_or_si128(in_set(lanes, CapitalAfterC4), in_set(lanes, CapitalAfterC5));
-  LaneBits found{};
-  found.small_letters = bits(small);
+  LaneBits found;
+  found.small = bits(small);
   found.letters = bits(_mm_or_si128(small, upper));
-  found.lead_c4 = bits(equal(lanes, LeadC4));
-  found.lead_c5 = bits(equal(lanes, LeadC5));
-  found.small_after_c4 = bits(in_set(lanes, SmallAfterC4));
-  found.capital_after_c4 = bits(in_set(lanes, CapitalAfterC4));
-  found.small_after_c5 = bits(in_set(lanes, SmallAfterC5));
-  found.capital_after_c5 = bits(in_set(lanes, CapitalAfterC5));
-  __m128i marks = _mm_setzero_si128();
-  for (const char p : data::PunctuationSet) marks = _mm_or_si128(marks, equal(lanes, static_cast<unsigned char>(p)));
-  found.marks = bits(marks);
-  FastWord read = classify(found, word.size());
+  // A–Z up by 0x20, and (below) the capitals' continuations up by one.
+  __m128i add = _mm_and_si128(upper, splat(0x20));
+  if (bits(lanes) != 0) {
+    // Each byte beside the one before it, to match a continuation with
+    // its lead.
+    const __m128i before = _mm_slli_si128(lanes, 1);
+    const __m128i after_c4 = equal(before, LeadC4);
+    const __m128i after_c5 = equal(before, LeadC5);
+    const __m128i small_c4 = _mm_and_si128(after_c4, in_set<SmallAfterC4.count>(lanes, SmallAfterC4));
+    const __m128i small_c5 = _mm_and_si128(after_c5, in_set<SmallAfterC5.count>(lanes, SmallAfterC5));
+    const __m128i capital = _mm_or_si128(_mm_and_si128(after_c4, in_set<CapitalAfterC4.count>(lanes, CapitalAfterC4)),
+                                         _mm_and_si128(after_c5, in_set<CapitalAfterC5.count>(lanes, CapitalAfterC5)));
+    const __m128i small_letters = _mm_or_si128(small_c4, small_c5);
+    found.leads = bits(_mm_or_si128(equal(lanes, LeadC4), equal(lanes, LeadC5)));
+    found.small |= bits(small_letters);
+    found.letter_continuations = bits(_mm_or_si128(small_letters, capital));
+    add = _mm_or_si128(add, _mm_and_si128(capital, splat(0x01)));
+  }
+  FastWord read = classify(found, word.size(), ends_in_mark(word));
   if (!read.taken) return {};
   if (read.keeps_case) {
-    read.low = bytes.low;
-    read.high = bytes.high;
+    finish(read, bytes.low, bytes.high);
     return read;
   }
-  // A–Z up by 0x20, the capitals' continuations up by one.
-  const __m128i add = _mm_or_si128(_mm_and_si128(upper, splat(0x20)), _mm_and_si128(capital, splat(0x01)));
   const __m128i out = _mm_add_epi8(lanes, add);
-  read.low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(out));
-  read.high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(out, out)));
+  finish(read, static_cast<std::uint64_t>(_mm_cvtsi128_si64(out)),
+         static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(out, out))));
   return read;
 }
 #endif
