@@ -129,25 +129,31 @@ std::size_t respell(Form& form, const FastWord& word) noexcept {
 
 }  // namespace
 
-Form fast_stem(const FastWord& word, const IrregularForms& irregular, StemMode mode) noexcept {
+Form fast_spelling(const FastWord& word) noexcept {
   // The sixteen bytes go in at once; those past the word are zero.
   Form form;
   char* text = form.prepare(FastWordMaxBytes);
   text::store_bytes(text, word.low, 8);
   text::store_bytes(text + 8, word.high, 8);
-  if (word.keeps_case) {
-    form.commit(word.size - word.mark);
-    return form;
-  }
   form.commit(word.size);
+  form.learn_ascii(word.ascii);
+  form.learn_chars(word.chars);
+  form.learn_symbols(word.mark);
+  if (word.keeps_case) return form;
+  const std::size_t chars = respell(form, word);
+  form.learn_chars(chars);
+  return form;
+}
 
-  // A mark is the word's only symbol, so no dictionary key holds the word
-  // with it, and the letter rules keep it last.
-  std::size_t chars = respell(form, word);
+Form fast_stem(const FastWord& word, const IrregularForms& irregular, StemMode mode) noexcept {
+  Form form = fast_spelling(word);
+  // A mark is the word's only symbol, and it is still last.
+  std::size_t chars = form.chars();
   if (word.mark) {
     form.truncate(form.size() - 1);
     --chars;
   }
+  if (word.keeps_case) return form;
 
   if (const auto value = irregular.lookup(form)) {
     form.assign(*value);

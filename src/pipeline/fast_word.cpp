@@ -76,9 +76,9 @@ static_assert(SmallAfterC4.count == 3 && CapitalAfterC4.count == 3 && SmallAfter
 // What each form finds in the word's sixteen lanes: one bit a byte, bit i
 // for byte i.
 struct LaneBits {
-  std::uint32_t letters = 0;   // A–Z, a–z
-  std::uint32_t small = 0;     // a–z, and the continuations of č ć đ š ž after their lead
-  std::uint32_t leads = 0;     // C4, C5
+  std::uint32_t letters = 0;               // A–Z, a–z
+  std::uint32_t small = 0;                 // a–z, and the continuations of č ć đ š ž after their lead
+  std::uint32_t leads = 0;                 // C4, C5
   std::uint32_t letter_continuations = 0;  // a continuation of a Croatian letter, after its lead
 };
 
