@@ -33,12 +33,12 @@
 namespace korvel {
 namespace {
 
-// Sanitizer builds check every few composed words, so that the run stays
-// within a minute there too; the reach is asserted in every build.
+// Sanitizer builds take every few of the two-letter stems, so that the run
+// stays within a minute there too; the reach is asserted in every build.
 #ifdef KORVEL_SANITIZED_TESTS
-constexpr std::size_t ComposedStride = 3;
+constexpr std::size_t PairStride = 3;
 #else
-constexpr std::size_t ComposedStride = 1;
+constexpr std::size_t PairStride = 1;
 #endif
 
 // The capital of a lower-case letter the tables use (ASCII or Croatian).
@@ -91,8 +91,11 @@ std::vector<std::string> generated_words() {
   for (const auto& row : data::SuffixRows) add_letters(row.entry);
   std::vector<std::string> stems(letters.begin(), letters.end());
   constexpr std::string_view RuleLetters = "cszdjeiukbvar";
+  std::size_t pairs = 0;
   for (const char a : RuleLetters) {
-    for (const char b : RuleLetters) stems.push_back(std::string{a, b});
+    for (const char b : RuleLetters) {
+      if (pairs++ % PairStride == 0) stems.push_back(std::string{a, b});
+    }
   }
   for (const char* stem : {"vrem", "kr", "grad", "prijatelj", "sesir", "zdz", "čov", "društv", "nj", "sekir"}) {
     stems.emplace_back(stem);
@@ -108,7 +111,7 @@ std::vector<std::string> generated_words() {
       for (const std::string_view suffix : suffixes) {
         const std::string word = std::string(prefix) + stem + std::string(suffix);
         for (const std::string& variant : {word, word + data::PunctuationSet[composed % data::PunctuationSet.size()]}) {
-          if (composed++ % ComposedStride != 0) continue;
+          ++composed;
           words.push_back(composed % 11 == 0 ? capitalised(variant) : variant);
         }
       }
