@@ -13,7 +13,7 @@
 #include "data/punctuation.hpp"
 #include "data/suffixes.hpp"
 #include "normalise/letter_rewrite.hpp"
-#include "normalise/normalise_spelling.hpp"
+#include "pipeline/fast_spellings.hpp"
 #include "pipeline/strip_prefix.hpp"
 #include "pipeline/strip_suffixes.hpp"
 #include "text/bytes.hpp"
@@ -90,41 +90,37 @@ static_assert(FastWordMaxBytes + letter_rules::max_growth(FastWordMaxBytes) <= F
 // The first letter of a plain-ASCII word that a letter rule rewrites, or
 // its size when none does; only its c, s, z and d are looked at.
 std::size_t first_rewrite(std::string_view text, const FastWord& word) noexcept {
-  const std::uint64_t halves[2] = {word.low, word.high};
   std::size_t consumed = 1;
-  for (std::size_t half = 0; half < 2; ++half) {
-    for (std::uint64_t letters = letter_rules::rule_letters(halves[half]); letters != 0; letters &= letters - 1) {
-      const std::size_t i = 8 * half + static_cast<std::size_t>(std::countr_zero(letters)) / 8;
-      if (!letter_rules::rewrite_at(text, i, consumed).empty()) return i;
-    }
+  for (unsigned letters = word.rule_letters; letters != 0; letters &= letters - 1) {
+    const auto i = static_cast<std::size_t>(std::countr_zero(letters));
+    if (!letter_rules::rewrite_at(text, i, consumed).empty()) return i;
   }
   return text.size();
 }
 
 // The spelling stage on the lowered word in `form`, as normalise_spelling
-// gives it: a dictionary value, else the letter rules with their
-// exceptions for a plain-ASCII word. Returns the form's character count.
-std::size_t respell(Form& form, const FastWord& word) noexcept {
+// gives it: the value a table holds for the whole word (a dictionary's,
+// else an exception's), else the letter rules for a plain-ASCII word.
+// Learns the new text's character count, and its hash when a table gave it.
+void respell(Form& form, const FastWord& word) noexcept {
   const std::string_view text = form.view();
-  if (const std::string_view* value = dictionary_spelling(text, form.hash())) {
-    if (*value == text) return word.chars;
-    form.assign(*value);
-    return utf8::count_chars(*value);
+  if (const FastSpelling* spelling = FastSpellings.find(text, form.hash())) {
+    if (spelling->text == text) return;
+    form.assign(spelling->text);
+    form.learn_chars(spelling->chars);
+    form.learn_hash(spelling->hash);
+    form.learn_symbols(false);
+    return;
   }
-  if (!word.ascii) return word.chars;
+  if (!word.ascii) return;
   const std::size_t first = first_rewrite(text, word);
-  if (data::LetterRuleExceptions.may_hold(text.size())) {
-    if (const auto* exception = data::LetterRuleExceptions.find(text, form.hash())) {
-      if (!exception->has_value() || **exception == text) return word.chars;
-      form.assign(**exception);
-      return utf8::count_chars(**exception);
-    }
-  }
-  if (first == text.size()) return word.chars;
+  if (first == text.size()) return;
   char rewritten[FastWordMaxBytes + letter_rules::max_growth(FastWordMaxBytes)];
   const letter_rules::Rewritten written = letter_rules::write_rewritten(text, first, rewritten);
   form.assign({rewritten, written.bytes});
-  return written.chars;
+  form.learn_chars(written.chars);
+  form.learn_ascii(false);
+  form.learn_symbols(word.mark);
 }
 
 }  // namespace
@@ -139,9 +135,7 @@ Form fast_spelling(const FastWord& word) noexcept {
   form.learn_ascii(word.ascii);
   form.learn_chars(word.chars);
   form.learn_symbols(word.mark);
-  if (word.keeps_case) return form;
-  const std::size_t chars = respell(form, word);
-  form.learn_chars(chars);
+  if (!word.keeps_case) respell(form, word);
   return form;
 }
 

@@ -5,6 +5,7 @@
 
 #include "data/punctuation.hpp"
 #include "data/unicode_case.hpp"
+#include "normalise/letter_rewrite.hpp"
 #include "text/ascii.hpp"
 #include "text/bytes.hpp"
 #include "text/utf8.hpp"
@@ -202,9 +203,11 @@ FastWord read_fast_word_scalar(std::string_view word) noexcept {
   if (!read.taken) return {};
   if (read.keeps_case) {
     finish(read, bytes.low, bytes.high);
-  } else {
-    finish(read, lowered(bytes.low), lowered(bytes.high));
+    return read;
   }
+  finish(read, lowered(bytes.low), lowered(bytes.high));
+  read.rule_letters = static_cast<std::uint16_t>(lane_bits(letter_rules::rule_letters(read.low)) |
+                                                 (lane_bits(letter_rules::rule_letters(read.high)) << 8));
   return read;
 }
 
@@ -243,6 +246,8 @@ FastWord read_fast_word_sse2(std::string_view word) noexcept {
     return read;
   }
   const __m128i out = _mm_add_epi8(lanes, add);
+  read.rule_letters = static_cast<std::uint16_t>(bits(
+      _mm_or_si128(_mm_or_si128(equal(out, 'c'), equal(out, 's')), _mm_or_si128(equal(out, 'z'), equal(out, 'd')))));
   finish(read, static_cast<std::uint64_t>(_mm_cvtsi128_si64(out)),
          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(out, out))));
   return read;

@@ -47,6 +47,9 @@ struct FastWord {
   bool keeps_case = false;  // no lower-case letter and more than one byte: no stage changes a letter of it
   bool mark = false;        // the last byte is a punctuation mark
   bool ascii = false;       // no Croatian letter
+  // Bit i set where byte i of the text is c, s, z or d, the letters a
+  // letter rule may start at (in a word that keeps its case, none).
+  std::uint16_t rule_letters = 0;
 };
 
 // Reads `word` (any bytes: nothing past its end is read) with the form

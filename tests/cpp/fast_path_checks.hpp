@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "normalise/letter_rewrite.hpp"
 #include "normalise/normalise_spelling.hpp"
 #include "pipeline/fast_stem.hpp"
 #include "pipeline/fast_word.hpp"
@@ -49,9 +50,9 @@ inline std::string check_fast_path(std::string_view word) {
   const FastWord& read = readings.front();
   for (const FastWord& other : readings) {
     if (other.taken != read.taken ||
-        (read.taken &&
-         (other.low != read.low || other.high != read.high || other.size != read.size || other.chars != read.chars ||
-          other.keeps_case != read.keeps_case || other.mark != read.mark || other.ascii != read.ascii))) {
+        (read.taken && (other.low != read.low || other.high != read.high || other.size != read.size ||
+                        other.chars != read.chars || other.keeps_case != read.keeps_case || other.mark != read.mark ||
+                        other.ascii != read.ascii || other.rule_letters != read.rule_letters))) {
       return quoted + "the scalar and vector readers differ";
     }
   }
@@ -72,6 +73,10 @@ inline std::string check_fast_path(std::string_view word) {
   if (text_of(read) != folded.view()) return quoted + "the reader lowers it as \"" + text_of(read) + "\"";
   if (read.chars != utf8::count_chars(folded.view()) || read.ascii != folded.is_ascii()) {
     return quoted + "the reader's character count or ASCII fact is wrong";
+  }
+  for (std::size_t i = 0; i < read.size; ++i) {
+    const bool rule_letter = !read.keeps_case && letter_rules::may_start_rewrite(folded.view()[i]);
+    if (((read.rule_letters >> i) & 1) != rule_letter) return quoted + "the reader's rule letters are wrong";
   }
   std::optional<Form> respelt = normalise_spelling(folded);
   const Form normalised = respelt ? std::move(*respelt) : Form(folded.view());

@@ -4,17 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "corpus.hpp"
+#include "data/diacritic_dictionary.hpp"
+#include "data/dialect_dictionary.hpp"
+#include "data/letter_rule_exceptions.hpp"
 #include "fast_path_checks.hpp"
+#include "normalise/normalise_spelling.hpp"
+#include "pipeline/fast_spellings.hpp"
 #include "pipeline/fast_stem.hpp"
 #include "pipeline/fast_word.hpp"
 #include "pipeline/stemmer.hpp"
 #include "text/utf8.hpp"
+#include "text/word_hash.hpp"
 
 namespace korvel {
 namespace {
@@ -96,6 +104,24 @@ TEST(FastWordClass, ReadsNothingPastTheWord) {
     const std::vector<char> buffer(size, 'a');
     const std::string_view word(buffer.data(), buffer.size());
     for (const FastWord read : testing_support::fast_readings(word)) EXPECT_EQ(read.taken, size <= 16) << size;
+  }
+}
+
+// --- the one spelling table, against the three it is made from ---
+
+TEST(FastSpellings, GiveWhatTheSpellingStageGivesForEveryKey) {
+  std::set<std::string_view> keys;
+  for (const auto& entry : data::DiacriticDictionary.entries()) keys.insert(entry.key);
+  for (const auto& entry : data::DialectDictionary.entries()) keys.insert(entry.key);
+  for (const auto& entry : data::LetterRuleExceptions.entries()) keys.insert(entry.key);
+  EXPECT_EQ(FastSpellings.size(), keys.size());
+  for (const std::string_view key : keys) {
+    const FastSpelling* spelling = FastSpellings.find(key);
+    ASSERT_NE(spelling, nullptr) << key;
+    const std::optional<Form> respelt = normalise_spelling(key);
+    EXPECT_EQ(spelling->text, respelt ? respelt->view() : key) << key;
+    EXPECT_EQ(spelling->hash, text::hash_word(spelling->text)) << key;
+    EXPECT_EQ(spelling->chars, utf8::count_chars(spelling->text)) << key;
   }
 }
 
