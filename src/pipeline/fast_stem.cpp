@@ -109,7 +109,6 @@ void respell(Form& form, const FastWord& word) noexcept {
     form.assign(spelling->text);
     form.learn_chars(spelling->chars);
     form.learn_hash(spelling->hash);
-    form.learn_symbols(false);
     return;
   }
   if (!word.ascii) return;
@@ -120,7 +119,7 @@ void respell(Form& form, const FastWord& word) noexcept {
   form.assign({rewritten, written.bytes});
   form.learn_chars(written.chars);
   form.learn_ascii(false);
-  form.learn_symbols(word.mark);
+  form.learn_symbols(word.symbols);
 }
 
 }  // namespace
@@ -134,14 +133,14 @@ Form fast_spelling(const FastWord& word) noexcept {
   form.commit(word.size);
   form.learn_ascii(word.ascii);
   form.learn_chars(word.chars);
-  form.learn_symbols(word.mark);
+  form.learn_symbols(word.symbols);
   if (!word.keeps_case) respell(form, word);
   return form;
 }
 
 Form fast_stem(const FastWord& word, const IrregularForms& irregular, StemMode mode) noexcept {
   Form form = fast_spelling(word);
-  // A mark is the word's only symbol, and it is still last.
+  // A mark is the only punctuation, and it is still last.
   std::size_t chars = form.chars();
   if (word.mark) {
     form.truncate(form.size() - 1);

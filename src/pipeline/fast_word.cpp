@@ -77,7 +77,8 @@ static_assert(SmallAfterC4.count == 3 && CapitalAfterC4.count == 3 && SmallAfter
 // What each form finds in the word's sixteen lanes: one bit a byte, bit i
 // for byte i.
 struct LaneBits {
-  std::uint32_t letters = 0;               // A–Z, a–z
+  std::uint32_t printable = 0;             // 0x21..0x7E but the marks
+  std::uint32_t symbols = 0;               // '!'..'?', the marks included
   std::uint32_t small = 0;                 // a–z, and the continuations of č ć đ š ž after their lead
   std::uint32_t leads = 0;                 // C4, C5
   std::uint32_t letter_continuations = 0;  // a continuation of a Croatian letter, after its lead
@@ -88,13 +89,14 @@ struct LaneBits {
 FastWord classify(const LaneBits& bits, std::size_t size, bool last_is_mark) noexcept {
   FastWord word;
   const std::uint32_t all = (std::uint32_t{1} << size) - 1;
-  // A mark stands only last, after a letter.
-  const bool mark = last_is_mark && size > 1;
+  // A mark stands only last.
+  const bool mark = last_is_mark;
   const std::uint32_t mark_bit = mark ? std::uint32_t{1} << (size - 1) : 0;
   // Every lead is followed by a continuation of one of its letters (so no
   // lead is last), and no other byte beyond ASCII is there.
-  word.taken = (bits.letters | bits.leads | bits.letter_continuations | mark_bit) == all &&
+  word.taken = (bits.printable | bits.leads | bits.letter_continuations | mark_bit) == all &&
                (bits.leads << 1) == bits.letter_continuations;
+  word.symbols = bits.symbols != 0;
   word.keeps_case = bits.small == 0 && size > 1;
   word.mark = mark;
   word.ascii = bits.leads == 0;
@@ -138,6 +140,12 @@ static_assert(lane_bits(0x0000800000008000ULL) == 0x22);
 template <typename Test>
 std::uint32_t bits_of(const Loaded& word, Test&& test) noexcept {
   return lane_bits(test(word.low)) | (lane_bits(test(word.high)) << 8);
+}
+
+std::uint64_t marks_in(std::uint64_t word) noexcept {
+  std::uint64_t found = 0;
+  for (const char p : data::PunctuationSet) found |= ascii::lanes_equal(word, static_cast<unsigned char>(p));
+  return found;
 }
 
 std::uint64_t lanes_in(std::uint64_t word, const Continuations& set) noexcept {
@@ -186,7 +194,9 @@ FastWord read_fast_word_scalar(std::string_view word) noexcept {
   const Loaded bytes = load_word(word);
   LaneBits lanes;
   const std::uint32_t small = bits_of(bytes, [](std::uint64_t w) { return ascii::in_range_of_any(w, 'a', 'z'); });
-  lanes.letters = small | bits_of(bytes, [](std::uint64_t w) { return ascii::in_range_of_any(w, 'A', 'Z'); });
+  lanes.printable =
+      bits_of(bytes, [](std::uint64_t w) { return ascii::in_range_of_any(w, 0x21, 0x7E) & ~marks_in(w); });
+  lanes.symbols = bits_of(bytes, ascii::symbols_in);
   lanes.small = small;
   if (((bytes.low | bytes.high) & ascii::HighBits) != 0) {
     const std::uint32_t c4 = bits_of(bytes, [](std::uint64_t w) { return ascii::lanes_equal(w, LeadC4); });
@@ -218,9 +228,12 @@ FastWord read_fast_word_sse2(std::string_view word) noexcept {
   const __m128i lanes = _mm_set_epi64x(static_cast<long long>(bytes.high), static_cast<long long>(bytes.low));
   const __m128i small = in_range(lanes, 'a', 'z');
   const __m128i upper = in_range(lanes, 'A', 'Z');
+  __m128i marks = _mm_setzero_si128();
+  for (const char p : data::PunctuationSet) marks = _mm_or_si128(marks, equal(lanes, static_cast<unsigned char>(p)));
   LaneBits found;
   found.small = bits(small);
-  found.letters = bits(_mm_or_si128(small, upper));
+  found.printable = bits(_mm_andnot_si128(marks, in_range(lanes, 0x21, 0x7E)));
+  found.symbols = bits(in_range(lanes, ascii::FirstSymbol, ascii::LastSymbol));
   // A–Z up by 0x20, and (below) the capitals' continuations up by one.
   __m128i add = _mm_and_si128(upper, splat(0x20));
   if (bits(lanes) != 0) {

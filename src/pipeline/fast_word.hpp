@@ -1,11 +1,11 @@
 // The words the fast path takes, read and lowered in one step.
 //
-// The fast path takes a word of 1 to 16 bytes made of the letters a–z,
-// A–Z, č ć đ š ž and Č Ć Đ Š Ž, which may end in one mark of the
-// punctuation set after at least one letter. Such words are most of what
-// a stemmer sees (about nine text tokens in ten, and nineteen word forms in
-// twenty), and every stage is simple on them: lowering is a fixed change
-// of a few byte values, and the only punctuation sits at the end.
+// The fast path takes a word of 1 to 16 bytes made of printable ASCII
+// (0x21..0x7E) and the Croatian letters č ć đ š ž and Č Ć Đ Š Ž, in which
+// a mark of the punctuation set may stand only last. Such words are most
+// of what a stemmer sees (about 49 text tokens in 50, and 19 word forms in
+// 20), and every stage is simple on them: lowering is a fixed change of a
+// few byte values, and the only punctuation to remove is the last byte.
 //
 // Reading a word classifies and lowers all of its bytes at once. Two forms
 // of it are built: one with SSE2 on x86-64, and a scalar one, eight bytes
@@ -46,6 +46,7 @@ struct FastWord {
   bool taken = false;       // the word is one the fast path takes; nothing else holds if not
   bool keeps_case = false;  // no lower-case letter and more than one byte: no stage changes a letter of it
   bool mark = false;        // the last byte is a punctuation mark
+  bool symbols = false;     // some byte is an ASCII symbol ('!'..'?'), the mark included
   bool ascii = false;       // no Croatian letter
   // Bit i set where byte i of the text is c, s, z or d, the letters a
   // letter rule may start at (in a word that keeps its case, none).

@@ -63,9 +63,12 @@ INSTANTIATE_TEST_SUITE_P(Words, FastWordClass,
                                          ClassCase{"abcdefghijklmno,", true, false, true},
                                          ClassCase{"abcdefghijklmnopq", false}, ClassCase{"abcdefghijklmnop,", false},
                                          ClassCase{"čččččččč", true}, ClassCase{"čččččččč,", false},
-                                         ClassCase{"", false}, ClassCase{",", false}, ClassCase{"a,b", false},
-                                         ClassCase{"ab,,", false}, ClassCase{",ab", false}, ClassCase{"e-mail", false},
-                                         ClassCase{"ab1", false}, ClassCase{"ab ", false},
+                                         ClassCase{"", false}, ClassCase{",", true, false, true},  // the mark alone
+                                         ClassCase{"a,b", false}, ClassCase{"ab,,", false}, ClassCase{",ab", false},
+                                         ClassCase{"a...", false}, ClassCase{"e-mail", true},
+                                         ClassCase{"(datoteke)", true}, ClassCase{"2.3.", false},
+                                         ClassCase{"23.", true, true, true}, ClassCase{"ab1", true},
+                                         ClassCase{"ab ", false}, ClassCase{"ab\x7F", false}, ClassCase{"a\tb", false},
                                          ClassCase{"caf\xC3\xA9", false},  // é: not a Croatian letter
                                          ClassCase{"a\xC4\x89", false},  // ĉ: a C4 continuation of no Croatian letter
                                          ClassCase{"a\xC5\x8D", false},  // č's continuation after the wrong lead
@@ -75,8 +78,8 @@ INSTANTIATE_TEST_SUITE_P(Words, FastWordClass,
                                          ClassCase{std::string_view("a\0b", 3), false}));
 
 // Every character of two bytes after a letter, and every byte, by itself
-// and after a letter: the Croatian letters and the marks are the only
-// ones beyond a–z and A–Z that the class admits.
+// and beside a letter: printable ASCII and the Croatian letters are the
+// only ones the class admits, and a mark only last.
 TEST(FastWordClass, AdmitsExactlyTheCroatianLettersBeyondAscii) {
   constexpr std::u32string_view Croatian = U"čćđšžČĆĐŠŽ";
   for (char32_t cp = 0x80; cp < 0x800; ++cp) {
@@ -87,11 +90,16 @@ TEST(FastWordClass, AdmitsExactlyTheCroatianLettersBeyondAscii) {
   }
   for (int byte = 0; byte < 256; ++byte) {
     const char c = static_cast<char>(byte);
-    const bool letter = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+    const bool printable = byte >= 0x21 && byte <= 0x7E;
     const bool mark = std::strchr("!,.:;?", byte) != nullptr && byte != 0;
-    for (const FastWord read : testing_support::fast_readings(std::string(1, c))) EXPECT_EQ(read.taken, letter) << byte;
+    for (const FastWord read : testing_support::fast_readings(std::string(1, c))) {
+      EXPECT_EQ(read.taken, printable) << byte;
+    }
     for (const FastWord read : testing_support::fast_readings(std::string("a") + c)) {
-      EXPECT_EQ(read.taken, letter || mark) << byte;
+      EXPECT_EQ(read.taken, printable) << byte;
+    }
+    for (const FastWord read : testing_support::fast_readings(std::string(1, c) + "a")) {
+      EXPECT_EQ(read.taken, printable && !mark) << byte;
     }
   }
 }
@@ -182,6 +190,11 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"najprijateljskiji", "prijateljškij", "prijateljškij", false},
         OrderCase{"najprijateljski,", "prijateljšk", "prijateljšk", true},
         OrderCase{"čččččččč", "čččččččč", "čččččččč", true}, OrderCase{"čččččččč,", "čččččččč", "čččččččč", false},
+        // ASCII beyond letters passes every stage; the marks go, only last.
+        OrderCase{"(datoteke)", "(datoteke)", "(datoteke)", true}, OrderCase{"e-mail", "e-mail", "e-mail", true},
+        OrderCase{"-kuca,", "-kuc", "-kuc", true}, OrderCase{"NAJ-VIŠE,", "NAJ-VIŠE", "NAJ-VIŠE", true},
+        OrderCase{"scc-dj", "scc-đ", "scc-đ", true}, OrderCase{"23.", "23", "23", true}, OrderCase{".", "", "", true},
+        OrderCase{"2.3.", "23", "23", false},
         // The letter rules at their greatest growth.
         OrderCase{"zdz", "ždž", "ždž", true},
         OrderCase{"zdzzdzzdzzdzzdzd", "ždžždžždžždžždžd", "ždžždžždžždžždžd", true},
