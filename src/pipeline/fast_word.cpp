@@ -111,7 +111,7 @@ struct Loaded {
   std::uint64_t high;
 };
 
-Loaded load_word(std::string_view word) noexcept {
+[[gnu::always_inline]] inline Loaded load_word(std::string_view word) noexcept {
   const std::size_t n = word.size();
   if (n < 8) return {text::load_bytes(word.data(), n), 0};
   const std::uint64_t low = text::load_8(word.data());
@@ -123,7 +123,9 @@ Loaded load_word(std::string_view word) noexcept {
 void finish(FastWord& read, std::uint64_t low, std::uint64_t high) noexcept {
   read.low = low;
   read.high = high;
-  read.chars = static_cast<std::uint8_t>(read.size - utf8::continuations_in(low) - utf8::continuations_in(high));
+  read.chars = read.ascii
+                   ? read.size
+                   : static_cast<std::uint8_t>(read.size - utf8::continuations_in(low) - utf8::continuations_in(high));
 }
 
 bool ends_in_mark(std::string_view word) noexcept { return data::is_punctuation(word.back()); }
@@ -171,10 +173,11 @@ std::uint32_t bits(__m128i lanes) noexcept { return static_cast<std::uint32_t>(_
 
 __m128i equal(__m128i word, unsigned char byte) noexcept { return _mm_cmpeq_epi8(word, splat(byte)); }
 
-// Lanes in [low, high], as unsigned bytes.
+// Lanes in [low, high], as unsigned bytes: moved so that `low` is the
+// least signed byte, one signed compare.
 __m128i in_range(__m128i word, unsigned char low, unsigned char high) noexcept {
-  const __m128i offset = _mm_sub_epi8(word, splat(low));
-  return _mm_cmpeq_epi8(_mm_min_epu8(offset, splat(static_cast<unsigned char>(high - low))), offset);
+  const __m128i moved = _mm_add_epi8(word, splat(static_cast<unsigned char>(0x80 - low)));
+  return _mm_cmplt_epi8(moved, splat(static_cast<unsigned char>(0x80 + (high - low) + 1)));
 }
 
 template <std::size_t Count>
@@ -194,9 +197,9 @@ FastWord read_fast_word_scalar(std::string_view word) noexcept {
   const Loaded bytes = load_word(word);
   LaneBits lanes;
   const std::uint32_t small = bits_of(bytes, [](std::uint64_t w) { return ascii::in_range_of_any(w, 'a', 'z'); });
-  lanes.printable =
-      bits_of(bytes, [](std::uint64_t w) { return ascii::in_range_of_any(w, 0x21, 0x7E) & ~marks_in(w); });
+  lanes.printable = bits_of(bytes, [](std::uint64_t w) { return ascii::in_range_of_any(w, 0x21, 0x7E); });
   lanes.symbols = bits_of(bytes, ascii::symbols_in);
+  if (lanes.symbols != 0) lanes.printable &= ~bits_of(bytes, marks_in);
   lanes.small = small;
   if (((bytes.low | bytes.high) & ascii::HighBits) != 0) {
     const std::uint32_t c4 = bits_of(bytes, [](std::uint64_t w) { return ascii::lanes_equal(w, LeadC4); });
@@ -216,8 +219,10 @@ FastWord read_fast_word_scalar(std::string_view word) noexcept {
     return read;
   }
   finish(read, lowered(bytes.low), lowered(bytes.high));
-  read.rule_letters = static_cast<std::uint16_t>(lane_bits(letter_rules::rule_letters(read.low)) |
-                                                 (lane_bits(letter_rules::rule_letters(read.high)) << 8));
+  if (read.ascii) {
+    read.rule_letters = static_cast<std::uint16_t>(lane_bits(letter_rules::rule_letters(read.low)) |
+                                                   (lane_bits(letter_rules::rule_letters(read.high)) << 8));
+  }
   return read;
 }
 
@@ -228,12 +233,15 @@ FastWord read_fast_word_sse2(std::string_view word) noexcept {
   const __m128i lanes = _mm_set_epi64x(static_cast<long long>(bytes.high), static_cast<long long>(bytes.low));
   const __m128i small = in_range(lanes, 'a', 'z');
   const __m128i upper = in_range(lanes, 'A', 'Z');
-  __m128i marks = _mm_setzero_si128();
-  for (const char p : data::PunctuationSet) marks = _mm_or_si128(marks, equal(lanes, static_cast<unsigned char>(p)));
   LaneBits found;
   found.small = bits(small);
-  found.printable = bits(_mm_andnot_si128(marks, in_range(lanes, 0x21, 0x7E)));
+  found.printable = bits(in_range(lanes, 0x21, 0x7E));
   found.symbols = bits(in_range(lanes, ascii::FirstSymbol, ascii::LastSymbol));
+  if (found.symbols != 0) {
+    __m128i marks = _mm_setzero_si128();
+    for (const char p : data::PunctuationSet) marks = _mm_or_si128(marks, equal(lanes, static_cast<unsigned char>(p)));
+    found.printable &= ~bits(marks);
+  }
   // A–Z up by 0x20, and (below) the capitals' continuations up by one.
   __m128i add = _mm_and_si128(upper, splat(0x20));
   if (bits(lanes) != 0) {
@@ -259,8 +267,10 @@ FastWord read_fast_word_sse2(std::string_view word) noexcept {
     return read;
   }
   const __m128i out = _mm_add_epi8(lanes, add);
-  read.rule_letters = static_cast<std::uint16_t>(bits(
-      _mm_or_si128(_mm_or_si128(equal(out, 'c'), equal(out, 's')), _mm_or_si128(equal(out, 'z'), equal(out, 'd')))));
+  if (read.ascii) {
+    read.rule_letters = static_cast<std::uint16_t>(bits(
+        _mm_or_si128(_mm_or_si128(equal(out, 'c'), equal(out, 's')), _mm_or_si128(equal(out, 'z'), equal(out, 'd')))));
+  }
   finish(read, static_cast<std::uint64_t>(_mm_cvtsi128_si64(out)),
          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(out, out))));
   return read;

@@ -49,7 +49,8 @@ struct FastWord {
   bool symbols = false;     // some byte is an ASCII symbol ('!'..'?'), the mark included
   bool ascii = false;       // no Croatian letter
   // Bit i set where byte i of the text is c, s, z or d, the letters a
-  // letter rule may start at (in a word that keeps its case, none).
+  // letter rule may start at; only for a plain-ASCII word that does not
+  // keep its case, the only words the letter rules read.
   std::uint16_t rule_letters = 0;
 };
 

@@ -75,7 +75,7 @@ inline std::string check_fast_path(std::string_view word) {
     return quoted + "the reader's character count or ASCII fact is wrong";
   }
   for (std::size_t i = 0; i < read.size; ++i) {
-    const bool rule_letter = !read.keeps_case && letter_rules::may_start_rewrite(folded.view()[i]);
+    const bool rule_letter = !read.keeps_case && read.ascii && letter_rules::may_start_rewrite(folded.view()[i]);
     if (((read.rule_letters >> i) & 1) != rule_letter) return quoted + "the reader's rule letters are wrong";
   }
   std::optional<Form> respelt = normalise_spelling(folded);
