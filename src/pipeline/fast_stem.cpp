@@ -15,6 +15,7 @@
 #include "normalise/letter_rewrite.hpp"
 #include "pipeline/fast_spellings.hpp"
 #include "pipeline/strip_prefix.hpp"
+#include "pipeline/strip_punctuation.hpp"
 #include "pipeline/strip_suffixes.hpp"
 #include "text/bytes.hpp"
 #include "text/utf8.hpp"
@@ -25,7 +26,7 @@ namespace {
 // A word with no lower-case letter passes every stage with its letters as
 // they are: case folding keeps it, the letter rules start only at c, s, z
 // and d, and every key, prefix and suffix holds a letter a–z, which such
-// a word holds none of, so nothing matches it. Only its mark goes.
+// a word holds none of, so nothing matches it. Only its marks go.
 constexpr bool holds_small_ascii(std::string_view text) {
   for (const char byte : text) {
     if (byte >= 'a' && byte <= 'z') return true;
@@ -60,8 +61,9 @@ consteval bool nothing_matches_a_word_without_small_letters() {
 }
 static_assert(nothing_matches_a_word_without_small_letters());
 
-// No key of the spelling tables holds a mark, so a word that ends in one
-// is no key; the letter rules then keep the mark last.
+// No key of the spelling tables holds a mark, so a word with one is no
+// key; the letter rules then keep the marks, in their order, and a mark
+// that was last stays last.
 template <typename Entries>
 constexpr bool keys_hold_no_marks(const Entries& entries) {
   for (const auto& entry : entries) {
@@ -140,11 +142,15 @@ Form fast_spelling(const FastWord& word) noexcept {
 
 Form fast_stem(const FastWord& word, const IrregularForms& irregular, StemMode mode) noexcept {
   Form form = fast_spelling(word);
-  // A mark is the only punctuation, and it is still last.
+  // The punctuation goes. Nearly always it is one mark at the end, which
+  // the letter rules kept there; elsewhere the filter itself removes it.
   std::size_t chars = form.chars();
-  if (word.mark) {
+  if (word.marks == std::uint32_t{1} << (word.size - 1)) {
     form.truncate(form.size() - 1);
     --chars;
+  } else if (word.marks != 0) {
+    strip_punctuation(form);
+    chars = form.chars();
   }
   if (word.keeps_case) return form;
 

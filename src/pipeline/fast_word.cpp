@@ -77,30 +77,32 @@ static_assert(SmallAfterC4.count == 3 && CapitalAfterC4.count == 3 && SmallAfter
 // What each form finds in the word's sixteen lanes: one bit a byte, bit i
 // for byte i.
 struct LaneBits {
-  std::uint32_t printable = 0;             // 0x21..0x7E but the marks
-  std::uint32_t symbols = 0;               // '!'..'?', the marks included
-  std::uint32_t small = 0;                 // a–z, and the continuations of č ć đ š ž after their lead
+  std::uint32_t printable = 0;             // 0x21..0x7E
   std::uint32_t leads = 0;                 // C4, C5
   std::uint32_t letter_continuations = 0;  // a continuation of a Croatian letter, after its lead
 };
 
-// The class, from the lanes: written once, for both forms. `mark` is
-// whether the last byte is a punctuation mark.
-FastWord classify(const LaneBits& bits, std::size_t size, bool last_is_mark) noexcept {
-  FastWord word;
+// Whether the fast path takes the word, from the lanes: written once, for
+// both forms. Every lead is followed by a continuation of one of its
+// letters (so no lead is last), and no other byte beyond printable ASCII
+// is there.
+bool taken(const LaneBits& bits, std::size_t size) noexcept {
   const std::uint32_t all = (std::uint32_t{1} << size) - 1;
-  // A mark stands only last.
-  const bool mark = last_is_mark;
-  const std::uint32_t mark_bit = mark ? std::uint32_t{1} << (size - 1) : 0;
-  // Every lead is followed by a continuation of one of its letters (so no
-  // lead is last), and no other byte beyond ASCII is there.
-  word.taken = (bits.printable | bits.leads | bits.letter_continuations | mark_bit) == all &&
-               (bits.leads << 1) == bits.letter_continuations;
-  word.symbols = bits.symbols != 0;
-  word.keeps_case = bits.small == 0 && size > 1;
-  word.mark = mark;
-  word.ascii = bits.leads == 0;
+  return (bits.printable | bits.leads | bits.letter_continuations) == all &&
+         (bits.leads << 1) == bits.letter_continuations;
+}
+
+// What a taken word holds, from the lanes of the facts found after it was
+// taken.
+FastWord taken_word(std::size_t size, std::uint32_t leads, std::uint32_t small, std::uint32_t symbols,
+                    std::uint32_t marks) noexcept {
+  FastWord word;
+  word.taken = true;
   word.size = static_cast<std::uint8_t>(size);
+  word.keeps_case = small == 0 && size > 1;
+  word.ascii = leads == 0;
+  word.symbols = symbols != 0;
+  word.marks = static_cast<std::uint16_t>(marks);
   return word;
 }
 
@@ -127,8 +129,6 @@ void finish(FastWord& read, std::uint64_t low, std::uint64_t high) noexcept {
                    ? read.size
                    : static_cast<std::uint8_t>(read.size - utf8::continuations_in(low) - utf8::continuations_in(high));
 }
-
-bool ends_in_mark(std::string_view word) noexcept { return data::is_punctuation(word.back()); }
 
 // --- the scalar form: two 64-bit words, one byte a lane ---
 
@@ -196,11 +196,8 @@ FastWord read_fast_word_scalar(std::string_view word) noexcept {
   if (word.empty() || word.size() > FastWordMaxBytes) return {};
   const Loaded bytes = load_word(word);
   LaneBits lanes;
-  const std::uint32_t small = bits_of(bytes, [](std::uint64_t w) { return ascii::in_range_of_any(w, 'a', 'z'); });
   lanes.printable = bits_of(bytes, [](std::uint64_t w) { return ascii::in_range_of_any(w, 0x21, 0x7E); });
-  lanes.symbols = bits_of(bytes, ascii::symbols_in);
-  if (lanes.symbols != 0) lanes.printable &= ~bits_of(bytes, marks_in);
-  lanes.small = small;
+  std::uint32_t small = 0;
   if (((bytes.low | bytes.high) & ascii::HighBits) != 0) {
     const std::uint32_t c4 = bits_of(bytes, [](std::uint64_t w) { return ascii::lanes_equal(w, LeadC4); });
     const std::uint32_t c5 = bits_of(bytes, [](std::uint64_t w) { return ascii::lanes_equal(w, LeadC5); });
@@ -209,11 +206,14 @@ FastWord read_fast_word_scalar(std::string_view word) noexcept {
     const std::uint32_t capital_c4 = bits_of(bytes, [](std::uint64_t w) { return lanes_in(w, CapitalAfterC4); });
     const std::uint32_t capital_c5 = bits_of(bytes, [](std::uint64_t w) { return lanes_in(w, CapitalAfterC5); });
     lanes.leads = c4 | c5;
-    lanes.small |= ((c4 << 1) & small_c4) | ((c5 << 1) & small_c5);
+    small = ((c4 << 1) & small_c4) | ((c5 << 1) & small_c5);
     lanes.letter_continuations = ((c4 << 1) & (small_c4 | capital_c4)) | ((c5 << 1) & (small_c5 | capital_c5));
   }
-  FastWord read = classify(lanes, word.size(), ends_in_mark(word));
-  if (!read.taken) return {};
+  if (!taken(lanes, word.size())) return {};
+  small |= bits_of(bytes, [](std::uint64_t w) { return ascii::in_range_of_any(w, 'a', 'z'); });
+  const std::uint32_t symbols = bits_of(bytes, ascii::symbols_in);
+  const std::uint32_t marks = symbols != 0 ? bits_of(bytes, marks_in) : 0;
+  FastWord read = taken_word(word.size(), lanes.leads, small, symbols, marks);
   if (read.keeps_case) {
     finish(read, bytes.low, bytes.high);
     return read;
@@ -231,42 +231,50 @@ FastWord read_fast_word_sse2(std::string_view word) noexcept {
   if (word.empty() || word.size() > FastWordMaxBytes) return {};
   const Loaded bytes = load_word(word);
   const __m128i lanes = _mm_set_epi64x(static_cast<long long>(bytes.high), static_cast<long long>(bytes.low));
-  const __m128i small = in_range(lanes, 'a', 'z');
-  const __m128i upper = in_range(lanes, 'A', 'Z');
   LaneBits found;
-  found.small = bits(small);
   found.printable = bits(in_range(lanes, 0x21, 0x7E));
-  found.symbols = bits(in_range(lanes, ascii::FirstSymbol, ascii::LastSymbol));
-  if (found.symbols != 0) {
-    __m128i marks = _mm_setzero_si128();
-    for (const char p : data::PunctuationSet) marks = _mm_or_si128(marks, equal(lanes, static_cast<unsigned char>(p)));
-    found.printable &= ~bits(marks);
-  }
-  // A–Z up by 0x20, and (below) the capitals' continuations up by one.
-  __m128i add = _mm_and_si128(upper, splat(0x20));
-  if (bits(lanes) != 0) {
+  // The capitals' continuations go up by one as the word is lowered.
+  __m128i capital = _mm_setzero_si128();
+  std::uint32_t small = 0;
+  if (const std::uint32_t beyond_ascii = bits(lanes); beyond_ascii != 0) {
+    const __m128i leads = _mm_or_si128(equal(lanes, LeadC4), equal(lanes, LeadC5));
+    found.leads = bits(leads);
+    // A byte that is neither a lead of a Croatian letter nor a
+    // continuation declines the word at once (quotes, dashes, other
+    // scripts).
+    if ((beyond_ascii & ~(found.leads | bits(in_range(lanes, 0x80, 0xBF)))) != 0) return {};
     // Each byte beside the one before it, to match a continuation with
     // its lead.
     const __m128i before = _mm_slli_si128(lanes, 1);
     const __m128i after_c4 = equal(before, LeadC4);
     const __m128i after_c5 = equal(before, LeadC5);
-    const __m128i small_c4 = _mm_and_si128(after_c4, in_set<SmallAfterC4.count>(lanes, SmallAfterC4));
-    const __m128i small_c5 = _mm_and_si128(after_c5, in_set<SmallAfterC5.count>(lanes, SmallAfterC5));
-    const __m128i capital = _mm_or_si128(_mm_and_si128(after_c4, in_set<CapitalAfterC4.count>(lanes, CapitalAfterC4)),
-                                         _mm_and_si128(after_c5, in_set<CapitalAfterC5.count>(lanes, CapitalAfterC5)));
-    const __m128i small_letters = _mm_or_si128(small_c4, small_c5);
-    found.leads = bits(_mm_or_si128(equal(lanes, LeadC4), equal(lanes, LeadC5)));
-    found.small |= bits(small_letters);
+    const __m128i small_letters =
+        _mm_or_si128(_mm_and_si128(after_c4, in_set<SmallAfterC4.count>(lanes, SmallAfterC4)),
+                     _mm_and_si128(after_c5, in_set<SmallAfterC5.count>(lanes, SmallAfterC5)));
+    capital = _mm_or_si128(_mm_and_si128(after_c4, in_set<CapitalAfterC4.count>(lanes, CapitalAfterC4)),
+                           _mm_and_si128(after_c5, in_set<CapitalAfterC5.count>(lanes, CapitalAfterC5)));
+    small = bits(small_letters);
     found.letter_continuations = bits(_mm_or_si128(small_letters, capital));
-    add = _mm_or_si128(add, _mm_and_si128(capital, splat(0x01)));
   }
-  FastWord read = classify(found, word.size(), ends_in_mark(word));
-  if (!read.taken) return {};
+  if (!taken(found, word.size())) return {};
+  const __m128i upper = in_range(lanes, 'A', 'Z');
+  small |= bits(in_range(lanes, 'a', 'z'));
+  const std::uint32_t symbols = bits(in_range(lanes, ascii::FirstSymbol, ascii::LastSymbol));
+  std::uint32_t marks = 0;
+  if (symbols != 0) {
+    __m128i in_set = _mm_setzero_si128();
+    for (const char p : data::PunctuationSet)
+      in_set = _mm_or_si128(in_set, equal(lanes, static_cast<unsigned char>(p)));
+    marks = bits(in_set);
+  }
+  FastWord read = taken_word(word.size(), found.leads, small, symbols, marks);
   if (read.keeps_case) {
     finish(read, bytes.low, bytes.high);
     return read;
   }
-  const __m128i out = _mm_add_epi8(lanes, add);
+  // A–Z up by 0x20, the capitals' continuations up by one.
+  const __m128i out =
+      _mm_add_epi8(lanes, _mm_or_si128(_mm_and_si128(upper, splat(0x20)), _mm_and_si128(capital, splat(0x01))));
   if (read.ascii) {
     read.rule_letters = static_cast<std::uint16_t>(bits(
         _mm_or_si128(_mm_or_si128(equal(out, 'c'), equal(out, 's')), _mm_or_si128(equal(out, 'z'), equal(out, 'd')))));
@@ -276,13 +284,5 @@ FastWord read_fast_word_sse2(std::string_view word) noexcept {
   return read;
 }
 #endif
-
-FastWord read_fast_word(std::string_view word) noexcept {
-#ifdef KORVEL_FAST_PATH_SSE2
-  return read_fast_word_sse2(word);
-#else
-  return read_fast_word_scalar(word);
-#endif
-}
 
 }  // namespace korvel

@@ -1,11 +1,12 @@
 // The words the fast path takes, read and lowered in one step.
 //
 // The fast path takes a word of 1 to 16 bytes made of printable ASCII
-// (0x21..0x7E) and the Croatian letters č ć đ š ž and Č Ć Đ Š Ž, in which
-// a mark of the punctuation set may stand only last. Such words are most
-// of what a stemmer sees (about 49 text tokens in 50, and 19 word forms in
-// 20), and every stage is simple on them: lowering is a fixed change of a
-// few byte values, and the only punctuation to remove is the last byte.
+// (0x21..0x7E) and the Croatian letters č ć đ š ž and Č Ć Đ Š Ž. Such
+// words are most of what a stemmer sees (about 49 text tokens in 50, and
+// 19 word forms in 20), and every stage is simple on them: lowering is a
+// fixed change of a few byte values, the punctuation to remove is ASCII
+// (nearly always one mark at the end), and the letter rules and the tables
+// see bytes they know.
 //
 // Reading a word classifies and lowers all of its bytes at once. Two forms
 // of it are built: one with SSE2 on x86-64, and a scalar one, eight bytes
@@ -45,8 +46,8 @@ struct FastWord {
   std::uint8_t chars = 0;   // characters
   bool taken = false;       // the word is one the fast path takes; nothing else holds if not
   bool keeps_case = false;  // no lower-case letter and more than one byte: no stage changes a letter of it
-  bool mark = false;        // the last byte is a punctuation mark
-  bool symbols = false;     // some byte is an ASCII symbol ('!'..'?'), the mark included
+  bool symbols = false;     // some byte is an ASCII symbol ('!'..'?'), the marks included
+  std::uint16_t marks = 0;  // bit i set where byte i is a mark of the punctuation set
   bool ascii = false;       // no Croatian letter
   // Bit i set where byte i of the text is c, s, z or d, the letters a
   // letter rule may start at; only for a plain-ASCII word that does not
@@ -54,14 +55,20 @@ struct FastWord {
   std::uint16_t rule_letters = 0;
 };
 
-// Reads `word` (any bytes: nothing past its end is read) with the form
-// that Stemmer::stem uses.
-[[nodiscard]] FastWord read_fast_word(std::string_view word) noexcept;
-
-// The same, by each form; both give the same for every word.
+// Reads `word` (any bytes: nothing past its end is read), by each form;
+// both give the same for every word.
 [[nodiscard]] FastWord read_fast_word_scalar(std::string_view word) noexcept;
 #ifdef KORVEL_FAST_PATH_SSE2
 [[nodiscard]] FastWord read_fast_word_sse2(std::string_view word) noexcept;
 #endif
+
+// The same with the form that Stemmer::stem uses.
+[[nodiscard]] inline FastWord read_fast_word(std::string_view word) noexcept {
+#ifdef KORVEL_FAST_PATH_SSE2
+  return read_fast_word_sse2(word);
+#else
+  return read_fast_word_scalar(word);
+#endif
+}
 
 }  // namespace korvel

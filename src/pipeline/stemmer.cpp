@@ -37,7 +37,8 @@ inline void check_facts([[maybe_unused]] const Form& form, [[maybe_unused]] cons
 }  // namespace
 
 Form Stemmer::stem(std::string_view word) const {
-  if constexpr (FastPathInStem) {
+  // Longer words are not read for the fast path at all.
+  if (FastPathInStem && word.size() - 1 < FastWordMaxBytes) {
     const FastWord read = read_fast_word(word);
     if (read.taken) {
 #ifdef KORVEL_CHECK_FACTS

@@ -51,7 +51,7 @@ inline std::string check_fast_path(std::string_view word) {
   for (const FastWord& other : readings) {
     if (other.taken != read.taken ||
         (read.taken && (other.low != read.low || other.high != read.high || other.size != read.size ||
-                        other.chars != read.chars || other.keeps_case != read.keeps_case || other.mark != read.mark ||
+                        other.chars != read.chars || other.keeps_case != read.keeps_case || other.marks != read.marks ||
                         other.ascii != read.ascii || other.rule_letters != read.rule_letters))) {
       return quoted + "the scalar and vector readers differ";
     }

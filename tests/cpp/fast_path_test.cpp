@@ -35,7 +35,7 @@ struct ClassCase {
   std::string_view word;
   bool taken;
   bool keeps_case = false;
-  bool mark = false;
+  std::uint16_t marks = 0;  // where the marks stand, bit i for byte i
 };
 
 void PrintTo(const ClassCase& c, std::ostream* out) { *out << c.word; }
@@ -48,38 +48,36 @@ TEST_P(FastWordClass, EachFormReadsTheWordAlike) {
     EXPECT_EQ(read.taken, c.taken) << c.word;
     if (!c.taken) continue;
     EXPECT_EQ(read.keeps_case, c.keeps_case) << c.word;
-    EXPECT_EQ(read.mark, c.mark) << c.word;
+    EXPECT_EQ(read.marks, c.marks) << c.word;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Words, FastWordClass,
-                         testing::Values(ClassCase{"kuca", true}, ClassCase{"Kuća", true}, ClassCase{"ĐAK", true, true},
-                                         ClassCase{"KUĆA,", true, true, true}, ClassCase{"a", true},
-                                         ClassCase{"A", true},  // one byte: lowered
-                                         ClassCase{"Ž", true, true}, ClassCase{"ab,", true, false, true},
-                                         ClassCase{"ab?", true, false, true}, ClassCase{"ab!", true, false, true},
-                                         ClassCase{"ab.", true, false, true}, ClassCase{"ab:", true, false, true},
-                                         ClassCase{"ab;", true, false, true}, ClassCase{"abcdefghijklmnop", true},
-                                         ClassCase{"abcdefghijklmno,", true, false, true},
-                                         ClassCase{"abcdefghijklmnopq", false}, ClassCase{"abcdefghijklmnop,", false},
-                                         ClassCase{"čččččččč", true}, ClassCase{"čččččččč,", false},
-                                         ClassCase{"", false}, ClassCase{",", true, false, true},  // the mark alone
-                                         ClassCase{"a,b", false}, ClassCase{"ab,,", false}, ClassCase{",ab", false},
-                                         ClassCase{"a...", false}, ClassCase{"e-mail", true},
-                                         ClassCase{"(datoteke)", true}, ClassCase{"2.3.", false},
-                                         ClassCase{"23.", true, true, true}, ClassCase{"ab1", true},
-                                         ClassCase{"ab ", false}, ClassCase{"ab\x7F", false}, ClassCase{"a\tb", false},
-                                         ClassCase{"caf\xC3\xA9", false},  // é: not a Croatian letter
-                                         ClassCase{"a\xC4\x89", false},  // ĉ: a C4 continuation of no Croatian letter
-                                         ClassCase{"a\xC5\x8D", false},  // č's continuation after the wrong lead
-                                         ClassCase{"ab\xC4", false},     // a lead with nothing after it
-                                         ClassCase{"a\xC4\xC4\x8D", false},  // a lead before a lead
-                                         ClassCase{"a\x8D", false},          // a continuation with no lead
-                                         ClassCase{std::string_view("a\0b", 3), false}));
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Words, FastWordClass, testing::Values(
+    ClassCase{"kuca", true}, ClassCase{"Kuća", true}, ClassCase{"ĐAK", true, true},
+    ClassCase{"KUĆA,", true, true, 0x20}, ClassCase{"a", true}, ClassCase{"A", true},  // one byte: lowered
+    ClassCase{"Ž", true, true}, ClassCase{"ab,", true, false, 0x4}, ClassCase{"ab?", true, false, 0x4},
+    ClassCase{"ab!", true, false, 0x4}, ClassCase{"ab.", true, false, 0x4}, ClassCase{"ab:", true, false, 0x4},
+    ClassCase{"ab;", true, false, 0x4}, ClassCase{"a,b", true, false, 0x2}, ClassCase{",", true, false, 0x1},
+    ClassCase{"...", true, true, 0x7}, ClassCase{"2.3.", true, true, 0xA}, ClassCase{"e-mail", true},
+    ClassCase{"(datoteke)", true}, ClassCase{"ab1", true}, ClassCase{"ab\"", true},
+    ClassCase{"abcdefghijklmnop", true}, ClassCase{"abcdefghijklmno,", true, false, 0x8000},
+    ClassCase{"abcdefghijklmnopq", false}, ClassCase{"abcdefghijklmnop,", false},
+    ClassCase{"čččččččč", true}, ClassCase{"čččččččč,", false}, ClassCase{"", false},
+    ClassCase{"ab ", false}, ClassCase{"ab\x7F", false}, ClassCase{"a\tb", false},
+    ClassCase{std::string_view("a\0b", 3), false},
+    ClassCase{"caf\xC3\xA9", false},      // é: not a Croatian letter
+    ClassCase{"\xE2\x80\x9E" "da", false},  // „: a quotation mark beyond ASCII
+    ClassCase{"a\xC4\x89", false},        // ĉ: a C4 continuation of no Croatian letter
+    ClassCase{"a\xC5\x8D", false},        // č's continuation after the wrong lead
+    ClassCase{"ab\xC4", false},           // a lead with nothing after it
+    ClassCase{"a\xC4\xC4\x8D", false},    // a lead before a lead
+    ClassCase{"a\x8D", false}));          // a continuation with no lead
+// clang-format on
 
 // Every character of two bytes after a letter, and every byte, by itself
 // and beside a letter: printable ASCII and the Croatian letters are the
-// only ones the class admits, and a mark only last.
+// only ones the class admits.
 TEST(FastWordClass, AdmitsExactlyTheCroatianLettersBeyondAscii) {
   constexpr std::u32string_view Croatian = U"čćđšžČĆĐŠŽ";
   for (char32_t cp = 0x80; cp < 0x800; ++cp) {
@@ -99,7 +97,10 @@ TEST(FastWordClass, AdmitsExactlyTheCroatianLettersBeyondAscii) {
       EXPECT_EQ(read.taken, printable) << byte;
     }
     for (const FastWord read : testing_support::fast_readings(std::string(1, c) + "a")) {
-      EXPECT_EQ(read.taken, printable && !mark) << byte;
+      EXPECT_EQ(read.taken, printable) << byte;
+      if (read.taken) {
+        EXPECT_EQ(read.marks, mark ? 1 : 0) << byte;
+      }
     }
   }
 }
@@ -190,11 +191,13 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"najprijateljskiji", "prijateljškij", "prijateljškij", false},
         OrderCase{"najprijateljski,", "prijateljšk", "prijateljšk", true},
         OrderCase{"čččččččč", "čččččččč", "čččččččč", true}, OrderCase{"čččččččč,", "čččččččč", "čččččččč", false},
-        // ASCII beyond letters passes every stage; the marks go, only last.
+        OrderCase{"„da”", "„da”", "„da”", false},
+        // ASCII beyond letters passes every stage; the marks go, wherever they stand.
         OrderCase{"(datoteke)", "(datoteke)", "(datoteke)", true}, OrderCase{"e-mail", "e-mail", "e-mail", true},
         OrderCase{"-kuca,", "-kuc", "-kuc", true}, OrderCase{"NAJ-VIŠE,", "NAJ-VIŠE", "NAJ-VIŠE", true},
         OrderCase{"scc-dj", "scc-đ", "scc-đ", true}, OrderCase{"23.", "23", "23", true}, OrderCase{".", "", "", true},
-        OrderCase{"2.3.", "23", "23", false},
+        OrderCase{"2.3.", "23", "23", true}, OrderCase{"...", "", "", true},
+        OrderCase{"Pretraži...", "traž", "traž", true}, OrderCase{"kuca,.", "kuc", "kuc", true},
         // The letter rules at their greatest growth.
         OrderCase{"zdz", "ždž", "ždž", true},
         OrderCase{"zdzzdzzdzzdzzdzd", "ždžždžždžždžždžd", "ždžždžždžždžždžd", true},
