@@ -86,8 +86,21 @@ consteval bool prefixes_are_ascii() {
 }
 static_assert(prefixes_are_ascii());
 
-// The room the form needs for every state of a fast word.
+// Every state of a fast word fits in the form's own buffer, so the fast
+// path never allocates (and fast_stem cannot throw): the word with the
+// letter rules' greatest growth, and any value a table gives.
 static_assert(FastWordMaxBytes + letter_rules::max_growth(FastWordMaxBytes) <= Form::InlineCapacity);
+
+consteval bool table_values_fit() {
+  for (const auto& entry : FastSpellings.entries()) {
+    if (entry.value.text.size() > Form::InlineCapacity) return false;
+  }
+  for (const auto& row : data::IrregularFormRows) {
+    if (row.conservative.size() > Form::InlineCapacity || row.aggressive.size() > Form::InlineCapacity) return false;
+  }
+  return true;
+}
+static_assert(table_values_fit());
 
 // The first letter of a plain-ASCII word that a letter rule rewrites, or
 // its size when none does; only its c, s, z and d are looked at.
