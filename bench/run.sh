@@ -26,18 +26,39 @@ if [ -n "${KORVEL_BENCH_QUICK:-}" ]; then
   cpp_flags=(--benchmark_min_time=0.05)
   py_flags=(--repeat 1)
 else
-  cpp_flags=(--benchmark_min_time=0.5 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
+  cpp_flags=(--benchmark_min_time=0.5 --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
+    --benchmark_report_aggregates_only=true)
   py_flags=(--repeat 7)
 fi
 
 for file in "${files[@]}"; do
   echo "== C++: $file"
-  # Keep the token count and one figure per benchmark: ns per word (a
-  # median over repetitions, unless quick).
+  # Keep the token count, the fast path's share, and per benchmark the ns
+  # per word (the median over repetitions, with their coefficient of
+  # variation, unless quick); then Stemmer::stem against the stages alone
+  # and against Snowball, median to median.
   build/bench/bench/korvel_bench "$file" "${cpp_flags[@]}" |
-    awk '/tokens from/ { print; next }
-         /per_word=/ && !/_(mean|stddev|cv) / { name = $1; sub(/_median$/, "", name);
-                         value = $NF; sub(/per_word=/, "", value); printf "  %-36s %s\n", name, value }'
+    awk 'function ns(text) { sub(/per_word=/, "", text); value = text + 0
+                             if (text ~ /us$/) value *= 1000; if (text ~ /ms$/) value *= 1e6; return value }
+         /tokens from|fast path takes/ { print; next }
+         /per_word=/ && !/_(mean|stddev) / {
+           name = $1; if ($2 ~ /^\(/) name = name " " $2
+           aggregate = "median"
+           if (name ~ /_cv$/) aggregate = "cv"
+           sub(/_(median|cv)$/, "", name)
+           if (aggregate == "cv") { cv[name] = $NF; sub(/per_word=/, "", cv[name]); next }
+           median[name] = ns($NF); order[++count] = name }
+         END {
+           for (i = 1; i <= count; i++) {
+             name = order[i]; printf "  %-36s %8.1f ns", name, median[name]
+             if (name in cv) printf "  (cv %s)", cv[name]
+             printf "\n" }
+           for (m = 1; m <= 2; m++) {
+             mode = m == 1 ? "aggressive" : "conservative"
+             stem = median["Stemmer::stem/" mode]; staged = median["Stemmer::stem_staged/" mode]
+             snowball = median["snowball/serbian (C)"]
+             if (stem && staged && snowball)
+               printf "  Stemmer::stem/%s: %.3f of stem_staged, %.3f of Snowball\n", mode, stem / staged, stem / snowball } }'
 done
 echo "== Python"
 python3 bench/run.py "${files[@]}" "${py_flags[@]}" --floor-dir build/bench/bench

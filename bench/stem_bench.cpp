@@ -1,5 +1,6 @@
-// Micro-benchmarks of the C++ pipeline over a token file: Stemmer::stem in
-// both modes, each stage on its own (fed what the stages before it leave),
+// Micro-benchmarks of the C++ pipeline over a token file: Stemmer::stem
+// (the fast path, then the stages) and Stemmer::stem_staged (the stages
+// alone) in both modes, each stage on its own (fed what the stages before it leave),
 // and Snowball's Serbian stemmer in C over the same tokens. Figures are
 // nanoseconds per word.
 //
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "normalise/normalise_spelling.hpp"
+#include "pipeline/fast_word.hpp"
 #include "pipeline/fold_case.hpp"
 #include "pipeline/irregular_forms.hpp"
 #include "pipeline/stemmer.hpp"
@@ -65,6 +67,11 @@ void over(benchmark::State& state, const std::vector<std::string>& words, Each&&
 void Stemmer_stem(benchmark::State& state, StemMode mode) {
   const korvel::Stemmer stemmer(mode);
   over(state, tokens, [&](const std::string& word) { benchmark::DoNotOptimize(stemmer.stem(word)); });
+}
+
+void Stemmer_stem_staged(benchmark::State& state, StemMode mode) {
+  const korvel::Stemmer stemmer(mode);
+  over(state, tokens, [&](const std::string& word) { benchmark::DoNotOptimize(stemmer.stem_staged(word)); });
 }
 
 void Stage_fold_case(benchmark::State& state) {
@@ -125,10 +132,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   prepare_stage_inputs();
+  std::size_t taken = 0;
+  for (const std::string& token : tokens) taken += korvel::read_fast_word(token).taken;
   std::printf("%zu tokens from %s\n", tokens.size(), argv[1]);
+  std::printf("fast path takes %zu of them (%.1f %%)%s\n", taken, 100.0 * static_cast<double>(taken) / tokens.size(),
+              korvel::FastPathInStem ? "" : "; this build's Stemmer::stem does not try it");
 
   benchmark::RegisterBenchmark("Stemmer::stem/aggressive", Stemmer_stem, StemMode::Aggressive);
   benchmark::RegisterBenchmark("Stemmer::stem/conservative", Stemmer_stem, StemMode::Conservative);
+  benchmark::RegisterBenchmark("Stemmer::stem_staged/aggressive", Stemmer_stem_staged, StemMode::Aggressive);
+  benchmark::RegisterBenchmark("Stemmer::stem_staged/conservative", Stemmer_stem_staged, StemMode::Conservative);
   benchmark::RegisterBenchmark("stage/fold_case", Stage_fold_case);
   benchmark::RegisterBenchmark("stage/normalise_spelling", Stage_normalise_spelling);
   benchmark::RegisterBenchmark("stage/strip_punctuation", Stage_strip_punctuation);

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 # System packages: GoogleTest and the JSON reader used by the Unicode test,
 # binutils for reading the built library, Java for Spark.
-bash tools/install_debian_packages.sh libgtest-dev nlohmann-json3-dev binutils openjdk-17-jre-headless
+bash tools/install_debian_packages.sh libgtest-dev nlohmann-json3-dev binutils openjdk-17-jre-headless xz-utils
 mapfile -t pythons < <(bash tools/find_pythons.sh)
 [ ${#pythons[@]} -gt 0 ] || exit 1  # find_pythons.sh has said why
 python311=${pythons[0]}

@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash tools/install_debian_packages.sh libgtest-dev nlohmann-json3-dev
+bash tools/install_debian_packages.sh libgtest-dev nlohmann-json3-dev xz-utils
 python3 -m pip install -q -r tests/requirements.txt
 
 echo "== ASan + UBSan: C++ unit tests"

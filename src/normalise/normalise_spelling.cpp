@@ -27,21 +27,27 @@ static_assert(values_hold_no_symbols(data::DialectDictionary));
 
 }  // namespace
 
+const std::string_view* dictionary_spelling(std::string_view text, std::uint64_t hash) noexcept {
+  // The diacritic dictionary first: a word it maps to itself is therefore
+  // safe from the dialect dictionary and the letter rules.
+  const std::string_view* value = nullptr;
+  if (data::DiacriticDictionary.may_hold(text.size())) value = data::DiacriticDictionary.find(text, hash);
+  if (value == nullptr && data::DialectDictionary.may_hold(text.size())) {
+    value = data::DialectDictionary.find(text, hash);
+  }
+  return value;
+}
+
 std::optional<Form> normalise_spelling(const Form& form) {
   // Exactly one source answers: a dictionary value is final, never looked
-  // up again nor passed through the letter rules. A word the diacritic
-  // dictionary maps to itself is therefore safe from both later sources.
-  // Both dictionaries are asked with the form's one hash, which the form
-  // keeps for the irregular-forms lookup.
+  // up again nor passed through the letter rules. Both dictionaries are
+  // asked with the form's one hash, which the form keeps for the
+  // irregular-forms lookup; it is worked out only when a dictionary holds
+  // words of the form's length.
   const std::string_view text = form.view();
-  const std::string_view* value = nullptr;
-  const bool diacritic = data::DiacriticDictionary.may_hold(text.size());
-  const bool dialect = data::DialectDictionary.may_hold(text.size());
-  if (diacritic || dialect) {
-    const std::uint64_t hash = form.hash();
-    if (diacritic) value = data::DiacriticDictionary.find(text, hash);
-    if (value == nullptr && dialect) value = data::DialectDictionary.find(text, hash);
-  }
+  const bool may_hold =
+      data::DiacriticDictionary.may_hold(text.size()) || data::DialectDictionary.may_hold(text.size());
+  const std::string_view* value = may_hold ? dictionary_spelling(text, form.hash()) : nullptr;
   if (value != nullptr) {
     if (*value == text) return std::nullopt;
     std::optional<Form> out(std::in_place, *value);

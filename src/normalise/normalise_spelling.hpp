@@ -2,6 +2,7 @@
 // spelling before any affix is cut.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -14,5 +15,9 @@ namespace korvel {
 // form need not hash it again.
 [[nodiscard]] std::optional<Form> normalise_spelling(const Form& form);
 [[nodiscard]] std::optional<Form> normalise_spelling(std::string_view form);
+
+// The value a dictionary holds for exactly `text` (whose text::hash_word is
+// `hash`), the diacritic dictionary answering first, or null.
+[[nodiscard]] const std::string_view* dictionary_spelling(std::string_view text, std::uint64_t hash) noexcept;
 
 }  // namespace korvel

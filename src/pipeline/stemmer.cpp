@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "normalise/normalise_spelling.hpp"
+#include "pipeline/fast_stem.hpp"
+#include "pipeline/fast_word.hpp"
 #include "pipeline/fold_case.hpp"
 #include "pipeline/strip_prefix.hpp"
 #include "pipeline/strip_punctuation.hpp"
@@ -35,6 +37,32 @@ inline void check_facts([[maybe_unused]] const Form& form, [[maybe_unused]] cons
 }  // namespace
 
 Form Stemmer::stem(std::string_view word) const {
+  // Longer words are not read for the fast path at all.
+  if (FastPathInStem && word.size() - 1 < FastWordMaxBytes) {
+    const FastWord read = read_fast_word(word);
+    if (read.taken) {
+#ifdef KORVEL_CHECK_FACTS
+      // These builds hold the fast path to the staged pipeline on every
+      // word they stem, and stop at the first difference.
+      Form fast = fast_stem(read, irregular_forms_, mode_);
+      check_facts(fast, "fast_stem");
+      const Form staged = stem_staged(word);
+      if (fast.view() != staged.view()) {
+        std::fprintf(stderr, "korvel: the fast path gave \"%.*s\" and the stages \"%.*s\" for \"%.*s\"\n",
+                     static_cast<int>(fast.size()), fast.data(), static_cast<int>(staged.size()), staged.data(),
+                     static_cast<int>(word.size()), word.data());
+        std::abort();
+      }
+      return fast;
+#else
+      return fast_stem(read, irregular_forms_, mode_);
+#endif
+    }
+  }
+  return stem_staged(word);
+}
+
+Form Stemmer::stem_staged(std::string_view word) const {
   // The current form starts as the folded copy of the word; the caller's
   // text is never touched.
   Form current = fold_case(word);

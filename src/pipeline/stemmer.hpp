@@ -1,4 +1,5 @@
-// Stemmer: runs the six stages, in a fixed order, on one word.
+// Stemmer: runs the six stages, in a fixed order, on one word; the
+// common words take a fast path that fuses them into one pass.
 #pragma once
 
 #include <string_view>
@@ -17,6 +18,10 @@ class Stemmer {
   // the Stemmer, so one Stemmer may stem any number of words; throws only
   // std::bad_alloc, for a word too large for the memory left.
   [[nodiscard]] Form stem(std::string_view word) const;
+
+  // The same by the six stages one after another, for every word: the
+  // reference that the fast path is held to, and its fallback.
+  [[nodiscard]] Form stem_staged(std::string_view word) const;
 
   [[nodiscard]] StemMode mode() const noexcept { return mode_; }
 

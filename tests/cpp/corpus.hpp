@@ -3,6 +3,7 @@
 // it is absent the callers fall back to generated words only.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -19,6 +20,31 @@ inline std::vector<std::string> read_corpus(const std::string& file, std::size_t
   for (std::size_t i = 0; std::getline(in, line); ++i) {
     if (i % every == 0) words.push_back(line);
   }
+  return words;
+}
+
+// The same for a list kept compressed (`file` ends in .xz), unpacked with
+// xz. Returns nothing when the folder is absent; `unpacked` says whether
+// xz ran and gave the list, so that a test can fail when it did not.
+inline std::vector<std::string> read_xz_corpus(const std::string& file, std::size_t every, bool& unpacked) {
+  std::vector<std::string> words;
+  unpacked = false;
+  const char* shared = std::getenv("KORVEL_SHARED_DIR");
+  if (shared == nullptr) return words;
+  const std::string command = "xz -dc '" + std::string(shared) + "/corpus/" + file + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return words;
+  std::string line;
+  std::size_t i = 0;
+  for (int c; (c = std::fgetc(pipe)) != EOF;) {
+    if (c != '\n') {
+      line.push_back(static_cast<char>(c));
+      continue;
+    }
+    if (i++ % every == 0) words.push_back(line);
+    line.clear();
+  }
+  unpacked = pclose(pipe) == 0 && !words.empty();
   return words;
 }
 

@@ -20,10 +20,16 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.word; }
 
 class StemmerCases : public testing::TestWithParam<Case> {};
 
+// Through both entry points: the one that ships, with its fast path, and
+// the stages alone.
 TEST_P(StemmerCases, StemsInBothModes) {
   const Case& c = GetParam();
-  EXPECT_EQ(Stemmer(StemMode::Aggressive).stem(c.word).view(), c.aggressive) << c.word;
-  EXPECT_EQ(Stemmer(StemMode::Conservative).stem(c.word).view(), c.conservative) << c.word;
+  for (const StemMode mode : {StemMode::Aggressive, StemMode::Conservative}) {
+    const Stemmer stemmer(mode);
+    const std::string_view expected = mode == StemMode::Aggressive ? c.aggressive : c.conservative;
+    EXPECT_EQ(stemmer.stem(c.word).view(), expected) << c.word;
+    EXPECT_EQ(stemmer.stem_staged(c.word).view(), expected) << c.word;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Driver, StemmerCases,

@@ -8,6 +8,8 @@
 
 #include "data/punctuation.hpp"
 #include "data/unicode_case.hpp"
+#include "pipeline/fast_stem.hpp"
+#include "pipeline/fast_word.hpp"
 #include "pipeline/stemmer.hpp"
 #include "text/utf8.hpp"
 
@@ -33,6 +35,12 @@ inline std::string broken_invariant(std::string_view word) {
     const Form second = stemmer.stem(word);
     if (!utf8::is_valid(first.view())) return "the stem is not valid UTF-8";
     if (first.view() != second.view()) return "the same word gave two stems";
+    if (first.view() != stemmer.stem_staged(word).view()) return "Stemmer::stem and Stemmer::stem_staged differ";
+    if (const FastWord read = read_fast_word(word); read.taken) {
+      const Form fast = fast_stem(read, IrregularForms::for_mode(mode), mode);
+      if (!fast.facts_hold()) return "the fast path's stem carries a stale fact";
+      if (fast.view() != first.view()) return "the fast path and the stages differ";
+    }
     if (word.size() > 1 && untouched_by_the_pipeline(word) && first.view() != word) {
       return "a word with no lower-case letter and no punctuation was changed";
     }

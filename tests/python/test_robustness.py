@@ -209,7 +209,8 @@ def high_water():
     line = next(l for l in open("/proc/self/status") if l.startswith("VmPeak:"))
     return int(line.split()[1]) * 1024
 
-word = "x" * int(sys.argv[1])
+unit = sys.argv[2] if len(sys.argv) > 2 else "x"
+word = unit * (int(sys.argv[1]) // len(unit))
 before = high_water()
 stem = korvel.stem(word)
 print((high_water() - before) / len(word))
@@ -224,6 +225,18 @@ def test_a_long_word_costs_two_copies_of_itself_whatever_its_length(length):
     # multiple of the eight bytes it stores at a time.
     result = subprocess.run([sys.executable, "-c", PEAK, str(length)], capture_output=True, text=True, check=True)
     assert float(result.stdout) < 2.2
+
+
+@needs_plain_allocator
+def test_the_letter_rules_reserve_their_greatest_growth_once():
+    # "zdz" becomes "ždž": the rewritten form is 5/3 of the word, reserved
+    # once while the folded copy is alive (8/3 of the word at that moment).
+    # The peak comes after, as CPython decodes the stem: its UTF-8 length in
+    # one byte a character, widened to two on meeting ž (5/3 + 10/3 beside
+    # the form's 5/3, about 6.7 in all). A reservation short of 5/3 grows
+    # the form a second time, and the peak reaches 8.
+    result = subprocess.run([sys.executable, "-c", PEAK, "60000000", "zdz"], capture_output=True, text=True, check=True)
+    assert float(result.stdout) < 7.0
 
 
 @needs_plain_allocator

@@ -1,0 +1,74 @@
+// The words the fast path takes, read and lowered in one step.
+//
+// The fast path takes a word of 1 to 16 bytes made of printable ASCII
+// (0x21..0x7E) and the Croatian letters č ć đ š ž and Č Ć Đ Š Ž. Such
+// words are most of what a stemmer sees (about 49 text tokens in 50, and
+// 19 word forms in 20), and every stage is simple on them: lowering is a
+// fixed change of a few byte values, the punctuation to remove is ASCII
+// (nearly always one mark at the end), and the letter rules and the tables
+// see bytes they know.
+//
+// Reading a word classifies and lowers all of its bytes at once. Two forms
+// of it are built: one with SSE2 on x86-64, and a scalar one, eight bytes
+// at a time, everywhere (KORVEL_SCALAR_FAST_PATH makes the scalar one the
+// one read_fast_word uses).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace korvel {
+
+#if defined(__x86_64__) && !defined(KORVEL_SCALAR_FAST_PATH)
+#define KORVEL_FAST_PATH_SSE2 1
+#endif
+
+// Whether Stemmer::stem tries the fast path. Where no vector form of it is
+// built, the scalar form has not been measured faster than the staged
+// pipeline, so the staged pipeline is what ships there unless the scalar
+// form is asked for.
+#if defined(KORVEL_FAST_PATH_SSE2) || defined(KORVEL_SCALAR_FAST_PATH)
+inline constexpr bool FastPathInStem = true;
+#else
+inline constexpr bool FastPathInStem = false;
+#endif
+
+inline constexpr std::size_t FastWordMaxBytes = 16;
+
+// A word as read for the fast path.
+struct FastWord {
+  // The text the pipeline starts from: the word lowered, or as written when
+  // it keeps its case; little-end first, zero past `size`.
+  std::uint64_t low = 0;    // bytes 0..7
+  std::uint64_t high = 0;   // bytes 8..15
+  std::uint8_t size = 0;    // bytes
+  std::uint8_t chars = 0;   // characters
+  bool taken = false;       // the word is one the fast path takes; nothing else holds if not
+  bool keeps_case = false;  // no lower-case letter and more than one byte: no stage changes a letter of it
+  bool symbols = false;     // some byte is an ASCII symbol ('!'..'?'), the marks included
+  std::uint16_t marks = 0;  // bit i set where byte i is a mark of the punctuation set
+  bool ascii = false;       // no Croatian letter
+  // Bit i set where byte i of the text is c, s, z or d, the letters a
+  // letter rule may start at; only for a plain-ASCII word that does not
+  // keep its case, the only words the letter rules read.
+  std::uint16_t rule_letters = 0;
+};
+
+// Reads `word` (any bytes: nothing past its end is read), by each form;
+// both give the same for every word.
+[[nodiscard]] FastWord read_fast_word_scalar(std::string_view word) noexcept;
+#ifdef KORVEL_FAST_PATH_SSE2
+[[nodiscard]] FastWord read_fast_word_sse2(std::string_view word) noexcept;
+#endif
+
+// The same with the form that Stemmer::stem uses.
+[[nodiscard]] inline FastWord read_fast_word(std::string_view word) noexcept {
+#ifdef KORVEL_FAST_PATH_SSE2
+  return read_fast_word_sse2(word);
+#else
+  return read_fast_word_scalar(word);
+#endif
+}
+
+}  // namespace korvel
