@@ -37,7 +37,7 @@ pip_install "$run" "${requirements[@]}"
 # korvel from this checkout, as a wheel built once and installed afresh.
 wheels=build/suite-wheels/$name
 rm -rf "$wheels"
-"$run" -m pip wheel -q --disable-pip-version-check --no-deps -w "$wheels" . -Ccmake.define.KORVEL_WERROR=ON
+"$run" -m pip wheel -q --disable-pip-version-check --no-deps -w "$wheels" . --config-settings=cmake.define.KORVEL_WERROR=ON
 pip_install "$run" --force-reinstall --no-deps "$wheels"/korvel-*.whl
 
 if [ "$thirdparty" = 1 ]; then
