@@ -57,4 +57,4 @@ if compgen -G "dist/korvel-*.whl" >/dev/null; then
   export KORVEL_WHEELHOUSE=$PWD/dist
 fi
 echo "== Python $("$run" -c 'import sys; print(sys.version.split()[0])') tests ($python, in $venv)"
-"$run" -m pytest -q "${markers[@]}" tests/python "$@"
+"$run" -m pytest -q -rs "${markers[@]}" tests/python "$@"
