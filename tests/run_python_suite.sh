@@ -13,6 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib.sh
+private_tmpdir
 
 thirdparty=0
 if [ "${1:-}" = "--thirdparty" ]; then
