@@ -68,7 +68,9 @@ fi
 # Later suites, one line each, go here.
 
 cache=$("build/venv-$(python_minor "${pythons[0]}")/bin/python" -m pip cache dir 2>/dev/null || true)
-echo "== took $((SECONDS / 60)) min $((SECONDS % 60)) s; build/ holds $(du -sh build | cut -f1)B${cache:+, pip's cache $(du -sh "$cache" | cut -f1)B}"
+line="== took $((SECONDS / 60)) min $((SECONDS % 60)) s; build/ holds $(du -sh build | cut -f1)B"
+[ -z "$cache" ] || line+=", the pip cache $(du -sh "$cache" | cut -f1)B"
+echo "$line"
 
 if [ -s "$KORVEL_NOT_RUN_FILE" ]; then
   echo "Not run here: $(paste -sd';' "$KORVEL_NOT_RUN_FILE" | sed 's/;/; /g')"
