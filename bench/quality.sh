@@ -10,6 +10,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-python3 -m pip install -q --root-user-action=ignore "spacy-lookups-data==1.0.5" "PyStemmer==3.1.0"
-python3 -m pip install -q --root-user-action=ignore --force-reinstall --no-deps .
+# Into a venv under build/, first on PATH from here on.
+source tools/lib.sh
+use_venv build/venv-bench
+pip_install python3 "spacy-lookups-data==1.0.5" "PyStemmer==3.1.0"
+pip_install python3 --force-reinstall --no-deps .
 python3 bench/quality.py "$@"

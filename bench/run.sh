@@ -12,9 +12,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/install_debian_packages.sh libbenchmark-dev libstemmer-dev
-python3 -m pip install -q --root-user-action=ignore "PyStemmer==3.1.0"
+# Into a venv under build/, first on PATH from here on.
+source tools/lib.sh
+use_venv build/venv-bench
+pip_install python3 "PyStemmer==3.1.0"
 # Always this checkout, never an older install that happens to be there.
-python3 -m pip install -q --root-user-action=ignore --force-reinstall --no-deps .
+pip_install python3 --force-reinstall --no-deps .
 
 cmake --preset bench >/dev/null
 cmake --build --preset bench --parallel >/dev/null

@@ -13,10 +13,13 @@
 #     bash tests/fuzz.sh [SECONDS_EACH]     (default 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/lib.sh
 seconds=${1:-60}
 
-bash tools/install_debian_packages.sh clang libclang-rt-14-dev
-python3 -m pip install -q atheris
+bash tools/install_debian_packages.sh clang libclang-rt-14-dev cmake ninja-build
+# atheris in a venv under build/; the fuzzed extension is built for its python.
+use_venv build/venv-fuzz
+pip_install python3 atheris
 
 findings="$PWD/build/fuzz/findings"
 seeds="$PWD/build/fuzz/seeds"
@@ -38,7 +41,7 @@ fi
 echo "== seeds: $(ls "$seeds" | wc -l) inputs"
 
 echo "== libFuzzer: the C++ pipeline, ${seconds}s"
-cmake --preset fuzz >/dev/null
+cmake --preset fuzz -DPython_EXECUTABLE="$(command -v python3)" >/dev/null
 cmake --build --preset fuzz --parallel >/dev/null
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   build/fuzz/korvel_stem_fuzzer -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \

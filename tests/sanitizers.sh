@@ -10,12 +10,15 @@
 # Any report stops the run with a failure. Installs what it needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/lib.sh
 
-bash tools/install_debian_packages.sh libgtest-dev nlohmann-json3-dev xz-utils
-python3 -m pip install -q -r tests/requirements.txt
+bash tools/install_debian_packages.sh g++ cmake ninja-build libgtest-dev nlohmann-json3-dev xz-utils
+# pytest in a venv under build/; the sanitized extension is built for its python.
+use_venv build/venv-sanitizers
+pip_install python3 -r tests/requirements.txt
 
 echo "== ASan + UBSan: C++ unit tests"
-cmake --preset asan >/dev/null
+cmake --preset asan -DPython_EXECUTABLE="$(command -v python3)" >/dev/null
 cmake --build --preset asan --parallel
 ctest --preset asan --progress
 

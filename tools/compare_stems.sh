@@ -7,6 +7,7 @@
 #     bash tools/compare_stems.sh [BASE_REV]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/lib.sh
 base=${1:-HEAD}
 work=build/compare-stems
 rm -rf "$work"
@@ -15,8 +16,10 @@ mkdir -p "$work"
 echo "== building $base and the working tree"
 git worktree add -q --detach "$work/base-tree" "$base"
 trap 'git worktree remove --force "$work/base-tree"' EXIT
-python3 -m pip install -q --root-user-action=ignore --no-deps --target "$work/base" "$work/base-tree"
-python3 -m pip install -q --root-user-action=ignore --no-deps --target "$work/tree" .
+# Both builds go into folders of their own, with a venv's pip.
+use_venv build/venv-tools
+pip_install python3 --no-deps --target "$work/base" "$work/base-tree"
+pip_install python3 --no-deps --target "$work/tree" .
 
 for side in base tree; do
   python3 tools/stem_word_lists.py --korvel "$work/$side" "$work/$side-stems" >/dev/null

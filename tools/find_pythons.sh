@@ -1,41 +1,73 @@
 #!/usr/bin/env bash
-# Prints the CPython interpreters the Python tests run on, one path a line:
-# 3.11 first (python3 when it is 3.11, else pyenv's newest 3.11), then the
-# newest patch release of each later minor version that pyenv has. A
-# missing 3.11 fails; a missing 3.12 or 3.13 is reported on standard error.
+# Prints the CPython interpreters from 3.11 on that this machine has, one
+# absolute path a line, oldest first: the newest release of each minor
+# version, found as `python3` on PATH, among pyenv's versions (through pyenv
+# or, where it is not on PATH, its folder) and in the cache folder
+# ($KORVEL_CACHE/python/*/bin/python3). The exact versions found are printed
+# on standard error. No version is required: it fails only when it finds
+# none from 3.11 on.
+#
+#     bash tools/find_pythons.sh                  the builds with the GIL
+#     bash tools/find_pythons.sh --free-threaded  only the free-threaded builds
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 
-minor_of() { "$1" -c 'import sys; print(f"{sys.version_info[0]}.{sys.version_info[1]}")'; }
+want_free_threaded=0
+case "${1:-}" in
+  "") ;;
+  --free-threaded) want_free_threaded=1 ;;
+  *) echo "usage: $0 [--free-threaded]" >&2; exit 2 ;;
+esac
 
-declare -A by_minor=()
-if command -v python3 >/dev/null && [ "$(minor_of python3)" = "3.11" ]; then
-  by_minor[3.11]=$(python3 -c 'import sys; print(sys.executable)')
-fi
-# pyenv's versions, through pyenv or, where it is not on PATH, its folder.
+candidates=()
+command -v python3 >/dev/null && candidates+=("$(command -v python3)")
 root=""
 if command -v pyenv >/dev/null; then
-  root=$(pyenv root)
+  root=$(pyenv root 2>/dev/null || true)
 elif [ -d "${PYENV_ROOT:-$HOME/.pyenv}/versions" ]; then
   root=${PYENV_ROOT:-$HOME/.pyenv}
 fi
-if [ -n "$root" ]; then
-  # Versions sort by number, so the last of each minor is its newest patch.
-  while read -r version; do
-    [[ "$version" =~ ^3\.([0-9]+)\.[0-9]+$ ]] || continue
-    minor="3.${BASH_REMATCH[1]}"
-    [ "${BASH_REMATCH[1]}" -ge 11 ] || continue
-    [ "$minor" = "3.11" ] && [ -n "${by_minor[3.11]:-}" ] && continue
-    [ -x "$root/versions/$version/bin/python" ] && by_minor[$minor]="$root/versions/$version/bin/python"
-  done < <(ls "$root/versions" | sort -V)
-fi
+for folder in "$root"/versions/3.* "$KORVEL_CACHE"/python/*; do
+  for name in python3 python3t; do
+    [ -x "$folder/bin/$name" ] && { candidates+=("$folder/bin/$name"); break; }
+  done
+done
 
-if [ -z "${by_minor[3.11]:-}" ]; then
-  echo "find_pythons: no CPython 3.11 found (python3 or pyenv); it is required" >&2
+# One line a CPython from 3.11 on: a sort key (minor, patch, release level,
+# serial), whether it is free-threaded, its version, its real file and its path.
+describe='
+import os, sys, sysconfig
+v = sys.version_info
+if sys.implementation.name == "cpython" and v >= (3, 11):
+    level = "abcf".index(v.releaselevel[0])
+    free = 1 if sysconfig.get_config_var("Py_GIL_DISABLED") else 0
+    version = sys.version.split()[0] + ("t" if free else "")
+    print(f"{v.minor:03d}.{v.micro:03d}.{level}.{v.serial:02d}", free, version, os.path.realpath(sys.executable), sys.executable)
+'
+declare -A newest=() version_of=() seen=()
+for candidate in "${candidates[@]}"; do
+  line=$("$candidate" -c "$describe" 2>/dev/null) || continue
+  [ -n "$line" ] || continue
+  read -r key free version real path <<<"$line"
+  [ "$free" = "$want_free_threaded" ] || continue
+  [ -z "${seen[$real]:-}" ] || continue
+  seen[$real]=1
+  minor=${key%%.*}
+  # The newest release of each minor; on a tie the first found.
+  if [ -z "${newest[$minor]:-}" ] || [[ "$key" > "${newest[$minor]%% *}" ]]; then
+    newest[$minor]="$key $path"
+    version_of[$minor]=$version
+  fi
+done
+
+kind=$([ "$want_free_threaded" = 1 ] && echo "free-threaded CPython" || echo "CPython")
+if [ ${#newest[@]} -eq 0 ]; then
+  echo "find_pythons: no $kind 3.11 or later found (python3 on PATH, pyenv, $KORVEL_CACHE/python)" >&2
   exit 1
 fi
-for expected in 3.12 3.13; do
-  [ -n "${by_minor[$expected]:-}" ] || echo "find_pythons: CPython $expected is not on this machine; its tests are not run" >&2
+found=()
+for minor in $(printf '%s\n' "${!newest[@]}" | sort); do
+  found+=("${version_of[$minor]} (${newest[$minor]#* })")
+  echo "${newest[$minor]#* }"
 done
-for minor in $(printf '%s\n' "${!by_minor[@]}" | sort -V); do
-  echo "${by_minor[$minor]}"
-done
+echo "find_pythons: $kind $(IFS=,; echo "${found[*]}" | sed 's/,/, /g')" >&2

@@ -9,7 +9,18 @@
 #   not_run WHAT WHY      records a step or test that cannot run here; under
 #                         CI=true it fails instead (callers: `|| exit 1`)
 #   python_minor PYTHON   prints 3.N for an interpreter
-#   make_venv PYTHON DIR  makes a venv in DIR unless it has one; prints its python
+#   make_venv PYTHON DIR  makes a venv in DIR unless it has one of PYTHON;
+#                         prints its python
+#   KORVEL_ROOT           the clone
+#   pip_install PY ARG... pip install, quiet, with the interpreter PY (a venv's)
+#   oldest_python         the oldest CPython from 3.11 on that find_pythons.sh finds
+#   use_venv DIR          makes the venv DIR (relative to the clone) from
+#                         oldest_python unless it is there, and puts it first
+#                         on PATH for the rest of the script
+#   private_tmpdir        points TMPDIR at a folder removed at exit (sets the EXIT trap)
+#
+# Everything pip installs goes into venvs under the clone's build/ (or under
+# KORVEL_CACHE); nothing goes into the user's Python or home but pip's cache.
 
 KORVEL_CACHE=${KORVEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/korvel}
 export KORVEL_CACHE
@@ -49,7 +60,54 @@ python_minor() {
 }
 
 make_venv() {
-  local python=$1 dir=$2
+  local python=$1 dir=$2 base='import os, sys; print(os.path.realpath(sys._base_executable))'
+  # A venv left by another interpreter of the same path (an upgrade) is made anew.
+  if [ -x "$dir/bin/python" ] && [ "$("$dir/bin/python" -c "$base" 2>/dev/null)" != "$("$python" -c "$base")" ]; then
+    rm -rf "$dir"
+  fi
   [ -x "$dir/bin/python" ] || "$python" -m venv "$dir" >&2 || return 1
   echo "$dir/bin/python"
+}
+
+# The clone these scripts belong to.
+KORVEL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# pip, quiet, into the venv of the interpreter given (never a system one).
+pip_install() {
+  local python=$1
+  shift
+  "$python" -m pip install -q --disable-pip-version-check "$@"
+}
+
+# The oldest CPython from 3.11 on that tools/find_pythons.sh finds.
+oldest_python() {
+  local pythons
+  mapfile -t pythons < <(bash "$KORVEL_ROOT/tools/find_pythons.sh")
+  [ ${#pythons[@]} -gt 0 ] || return 1 # find_pythons.sh has said why
+  echo "${pythons[0]}"
+}
+
+# Makes the venv DIR (under the clone's build/) from the oldest interpreter
+# found, unless it is there, and puts it first on PATH for the rest of the
+# script, so that `python3` and the tools pip installs are the venv's.
+use_venv() {
+  local dir=$1 python
+  case "$dir" in /*) ;; *) dir=$KORVEL_ROOT/$dir ;; esac
+  if [ ! -x "$dir/bin/python" ]; then
+    python=$(oldest_python) || return 1
+    make_venv "$python" "$dir" >/dev/null || return 1
+  fi
+  VIRTUAL_ENV=$dir
+  PATH=$dir/bin:$PATH
+  export VIRTUAL_ENV PATH
+}
+
+# Points TMPDIR at a folder of this run's own, removed when the script
+# exits (it sets the EXIT trap), so that nothing a run leaves in the
+# temporary folder outlives it.
+private_tmpdir() {
+  KORVEL_TMPDIR=$(mktemp -d "${TMPDIR:-/tmp}/korvel.XXXXXX")
+  TMPDIR=$KORVEL_TMPDIR
+  export TMPDIR
+  trap 'rm -rf "$KORVEL_TMPDIR"' EXIT
 }

@@ -4,12 +4,15 @@
 # and fails on any file off the style or any lint finding.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/lib.sh
 
 RUFF_VERSION=0.17.7
 
 bash tools/install_debian_packages.sh clang-format
+# ruff in a venv of its own under build/.
+use_venv build/venv-style
 if [ "$(python3 -m ruff --version 2>/dev/null)" != "ruff $RUFF_VERSION" ]; then
-  python3 -m pip install -q "ruff==$RUFF_VERSION"
+  pip_install python3 "ruff==$RUFF_VERSION"
 fi
 
 # The generated Unicode tables keep the layout their generator gives them.

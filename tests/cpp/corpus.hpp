@@ -1,15 +1,30 @@
 // Access to the shared Croatian word lists for tests that run over many
 // real words. The folder comes from KORVEL_SHARED_DIR (set by CTest); when
-// it is absent the callers fall back to generated words only.
+// it is absent the tests over it skip, or fail where CI=true.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+// Skips the test for want of shared data, or fails it under CI=true, where
+// nothing may be missing. Used as GTEST_SKIP is: `KORVEL_SKIP_UNLESS_CI() << why;`.
+#define KORVEL_SKIP_UNLESS_CI()                                                                             \
+  return GTEST_MESSAGE_(::korvel::testing_support::in_ci() ? "CI=true: nothing may be missing" : "Skipped", \
+                        ::korvel::testing_support::in_ci() ? ::testing::TestPartResult::kFatalFailure       \
+                                                           : ::testing::TestPartResult::kSkip)
+
 namespace korvel::testing_support {
+
+inline bool in_ci() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string_view(ci) == "true";
+}
 
 inline std::vector<std::string> read_corpus(const std::string& file, std::size_t every = 1) {
   std::vector<std::string> words;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus.hpp"
 #include "data/unicode_case.hpp"
 
 namespace korvel {
@@ -31,7 +32,7 @@ TEST(UnicodeTables, MatchTheCharacterDatabaseForEveryCodePoint) {
   const char* shared = std::getenv("KORVEL_SHARED_DIR");
   const std::filesystem::path folder = std::filesystem::path(shared != nullptr ? shared : "") / "unicode" / "16.0.0";
   if (shared == nullptr || !std::filesystem::exists(folder / "UnicodeData.json")) {
-    GTEST_SKIP() << "the Unicode 16.0.0 data is not at " << folder << " (set KORVEL_SHARED_DIR)";
+    KORVEL_SKIP_UNLESS_CI() << "the Unicode 16.0.0 data is not at " << folder << " (set KORVEL_SHARED_DIR)";
   }
 
   std::vector<std::vector<char32_t>> lower(CodePoints);

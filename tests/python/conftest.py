@@ -30,6 +30,23 @@ def pytest_report_header(config):
     return f"korvel from {korvel.__file__}" + (" (sanitizer build)" if SANITIZED else "")
 
 
+def pytest_terminal_summary(terminalreporter):
+    """Records each skipped test and why in the file that the test command
+    prints at its end (KORVEL_NOT_RUN_FILE), one line a reason."""
+    where = os.environ.get("KORVEL_NOT_RUN_FILE")
+    skipped = terminalreporter.stats.get("skipped", [])
+    if not where or not skipped:
+        return
+    by_reason = {}
+    for report in skipped:
+        reason = report.longrepr[2] if isinstance(report.longrepr, tuple) else str(report.longrepr)
+        by_reason.setdefault(reason.removeprefix("Skipped: "), []).append(report.nodeid.split("/")[-1])
+    version = ".".join(map(str, sys.version_info[:2]))
+    with open(where, "a", encoding="utf-8") as out:
+        for reason, tests in by_reason.items():
+            out.write(f"Python {version}: {', '.join(tests)}: {reason}\n")
+
+
 def unavailable(reason):
     """Skips the test, or fails it under CI, where nothing may be missing."""
     if IN_CI:

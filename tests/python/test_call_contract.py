@@ -1,5 +1,6 @@
 """How stem binds and converts its arguments, and what each failure looks like."""
 
+import signal
 import subprocess
 import sys
 import textwrap
@@ -208,11 +209,18 @@ def test_a_failing_type_name_lookup(probe, path, error, passes_through):
         assert str(caught.value).endswith(STAND_IN)
 
 
-def test_an_interrupt_during_the_type_name_lookup_reaches_the_caller():
+# How SIGINT stands when the child starts: a suite may be started with it
+# ignored (a non-interactive shell starts `&` jobs so, as some CI launchers
+# do), and a child inherits that.
+@pytest.mark.parametrize("inherited", [signal.SIG_DFL, signal.SIG_IGN], ids=["sigint-default", "sigint-ignored"])
+def test_an_interrupt_during_the_type_name_lookup_reaches_the_caller(inherited):
     code = textwrap.dedent(
         """
         import os, signal, threading, time
         import korvel
+
+        print("ignored" if signal.getsignal(signal.SIGINT) is signal.SIG_IGN else "default")
+        signal.signal(signal.SIGINT, signal.default_int_handler)
 
         class Slow(type):
             def __getattribute__(cls, name):
@@ -229,5 +237,12 @@ def test_an_interrupt_during_the_type_name_lookup_reaches_the_caller():
             print("TypeError", error)
         """
     )
-    result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
-    assert result.stdout.strip() == "KeyboardInterrupt", result.stdout + result.stderr
+    result = subprocess.run(
+        [sys.executable, "-c", code],
+        capture_output=True,
+        text=True,
+        timeout=60,
+        preexec_fn=lambda: signal.signal(signal.SIGINT, inherited),
+    )
+    started = "ignored" if inherited is signal.SIG_IGN else "default"
+    assert result.stdout.split() == [started, "KeyboardInterrupt"], result.stdout + result.stderr

@@ -1,14 +1,19 @@
 """The README's cluster recipes, run as they stand on real local engines:
-Spark in local mode with two cores, and a Dask cluster of two worker
-processes. Each stems a column of real running text with nulls among it,
-and must agree with a plain local map."""
+Spark in local mode with two cores (with the pinned pandas and pyspark,
+and with the newest), and a Dask cluster of two worker processes. Each
+stems a column of real running text with nulls among it, and must agree
+with a plain local map."""
 
+import json
+import os
 import shutil
+import subprocess
 import sys
 import types
+from pathlib import Path
 
 import pytest
-from conftest import SHARED, readme_python_block, require, unavailable
+from conftest import REPO, SHARED, readme_python_block, require, unavailable
 
 import korvel
 
@@ -45,36 +50,84 @@ def nulls_as_none(values):
     return [None if pandas.isna(value) else value for value in values]
 
 
-def test_spark_recipe(words, monkeypatch):
-    require("pandas")
-    require("pyarrow")
-    sql = require("pyspark.sql")
+SPARK_DRIVER = """
+import json
+import sys
+
+import pandas
+import pyspark
+from pyspark.sql import SparkSession
+
+import spark_stems
+
+words = json.loads(open(sys.argv[1], encoding="utf-8").read())
+spark = (
+    SparkSession.builder.master("local[2]")
+    .appName("korvel-recipe-test")
+    .config("spark.ui.enabled", "false")
+    # Everything on loopback: the driver and its executors talk to nothing
+    # beyond this machine.
+    .config("spark.driver.bindAddress", "127.0.0.1")
+    .config("spark.driver.host", "127.0.0.1")
+    .config("spark.sql.execution.arrow.pyspark.enabled", "true")
+    .getOrCreate()
+)
+try:
+    # The UDF is pickled by reference to its module, so the workers need
+    # the module too, as on a cluster.
+    spark.sparkContext.addPyFile(spark_stems.__file__)
+    frame = spark.createDataFrame(pandas.DataFrame({"word": pandas.Series(words, dtype=object)}), "word string")
+    rows = spark_stems.with_stems(frame).select("word", "stem").collect()
+finally:
+    spark.stop()
+result = {
+    "versions": {"pandas": pandas.__version__, "pyspark": pyspark.__version__},
+    "words": [row.word for row in rows],
+    "stems": [row.stem for row in rows],
+}
+open(sys.argv[2], "w", encoding="utf-8").write(json.dumps(result))
+"""
+
+
+def pins(requirements):
+    """The versions of pandas and pyspark that a requirements file pins."""
+    lines = (REPO / "tests" / requirements).read_text(encoding="utf-8").splitlines()
+    found = dict(line.split("==") for line in lines if line.startswith(("pandas==", "pyspark==")))
+    assert set(found) == {"pandas", "pyspark"}, requirements
+    return found
+
+
+@pytest.mark.parametrize("requirements", ["requirements-thirdparty.txt", "requirements-spark-newest.txt"])
+def test_spark_recipe(words, requirements, tmp_path):
+    """The recipe as a user runs it: a script started with a venv's python,
+    the venv not activated, PYSPARK_PYTHON naming that python, and the
+    recipe's module shipped to the workers."""
+    if requirements == "requirements-thirdparty.txt":
+        require("pandas")
+        require("pyarrow")
+        require("pyspark.sql")
+        python = sys.executable
+    else:
+        python = os.environ.get("KORVEL_SPARK_NEWEST_PYTHON")
+        if not python:
+            unavailable("KORVEL_SPARK_NEWEST_PYTHON is not set: tests/run_python_suite.sh --thirdparty makes that venv")
     if shutil.which("java") is None:
         unavailable("Spark needs Java: apt-get install openjdk-17-jre-headless")
-    # The Python workers are this interpreter, which has korvel installed.
-    monkeypatch.setenv("PYSPARK_PYTHON", sys.executable)
-    monkeypatch.setenv("PYSPARK_DRIVER_PYTHON", sys.executable)
-    spark_stems = recipe("# spark_stems.py", "spark_stems")
-    spark = (
-        sql.SparkSession.builder.master("local[2]")
-        .appName("korvel-recipe-test")
-        .config("spark.ui.enabled", "false")
-        # Everything on loopback: the driver and its executors talk to
-        # nothing beyond this machine.
-        .config("spark.driver.bindAddress", "127.0.0.1")
-        .config("spark.driver.host", "127.0.0.1")
-        .config("spark.sql.execution.arrow.pyspark.enabled", "true")
-        .getOrCreate()
+    (tmp_path / "spark_stems.py").write_text(readme_python_block("# spark_stems.py"), encoding="utf-8")
+    (tmp_path / "driver.py").write_text(SPARK_DRIVER, encoding="utf-8")
+    (tmp_path / "words.json").write_text(json.dumps(words), encoding="utf-8")
+    env = {key: value for key, value in os.environ.items() if key not in ("VIRTUAL_ENV", "PYTHONPATH")}
+    venv_bin = str(Path(python).parent)
+    env["PATH"] = os.pathsep.join(part for part in env.get("PATH", "").split(os.pathsep) if part != venv_bin)
+    env["PYSPARK_PYTHON"] = python
+    done = subprocess.run(
+        [python, "driver.py", "words.json", "result.json"], cwd=tmp_path, env=env, capture_output=True, text=True
     )
-    try:
-        import pandas
-
-        frame = spark.createDataFrame(pandas.DataFrame({"word": pandas.Series(words, dtype=object)}), "word string")
-        rows = spark_stems.with_stems(frame).select("word", "stem").collect()
-    finally:
-        spark.stop()
-    assert [row.word for row in rows] == words
-    assert [row.stem for row in rows] == expected(words)
+    assert done.returncode == 0, done.stderr[-4000:]
+    result = json.loads((tmp_path / "result.json").read_text(encoding="utf-8"))
+    assert result["versions"] == pins(requirements)
+    assert result["words"] == words
+    assert result["stems"] == expected(words)
 
 
 def test_dask_recipe(words):

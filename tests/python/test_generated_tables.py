@@ -5,14 +5,18 @@ import subprocess
 import sys
 
 import pytest
-from conftest import REPO, SHARED
+from conftest import REPO, SHARED, unavailable
 
 UCD = SHARED / "unicode" / "16.0.0"
 GENERATOR = REPO / "tools" / "generate_unicode_case.py"
 COMMITTED = REPO / "src" / "data" / "unicode_case_data.hpp"
 INPUTS = ("UnicodeData.json", "SpecialCasing.json", "DerivedCoreProperties.json")
 
-pytestmark = pytest.mark.skipif(not (UCD / "SHA256SUMS").is_file(), reason=f"the Unicode 16.0.0 data is not at {UCD}")
+
+@pytest.fixture(autouse=True)
+def unicode_data():
+    if not (UCD / "SHA256SUMS").is_file():
+        unavailable(f"the Unicode 16.0.0 data is not at {UCD}")
 
 
 def generate(source, output):

@@ -1,6 +1,7 @@
 """The installed extension is built hardened: bound at load time with a
 read-only relocation table, a stack that cannot run code, stack protection,
-control-flow landing pads, and only its initialiser exported."""
+control-flow landing pads, and only its initialiser exported; and its
+control-flow property note is what the README says it is."""
 
 import platform
 import re
@@ -9,17 +10,22 @@ import subprocess
 from pathlib import Path
 
 import pytest
+from conftest import REPO, unavailable
 
 import korvel
 
 # The sanitizer runs load an unhardened build of their own.
-pytestmark = [
-    pytest.mark.packaging,
-    pytest.mark.skipif(shutil.which("readelf") is None, reason="needs binutils (readelf, objdump)"),
-]
+pytestmark = pytest.mark.packaging
 
 LIBRARY = Path(korvel.__file__)
 ENDBR64 = bytes.fromhex("f30f1efa")
+
+
+@pytest.fixture(autouse=True)
+def binutils():
+    for tool in ("readelf", "nm"):
+        if shutil.which(tool) is None:
+            unavailable(f"{tool} is not installed: apt-get install binutils")
 
 
 def run(*command):
@@ -81,3 +87,17 @@ def test_every_function_that_can_be_entered_indirectly_starts_with_endbr64():
         hex(where): name for where, name in entries.items() if code[where - address + offset :][:4] != ENDBR64
     }
     assert no_landing_pad == {}
+
+
+# What the README says of the IBT/SHSTK note, as `readelf -n` shows it.
+CET_CLAIMS = {"carries no IBT or SHSTK property note": False, "carries the IBT and SHSTK property note": True}
+
+
+@pytest.mark.skipif(platform.machine() != "x86_64", reason="IBT and SHSTK are x86-64's")
+def test_the_control_flow_note_is_as_the_readme_says():
+    readme = " ".join((REPO / "README.md").read_text(encoding="utf-8").split())
+    claims = [present for claim, present in CET_CLAIMS.items() if claim in readme]
+    assert len(claims) == 1, f"the README must say exactly one of {list(CET_CLAIMS)}"
+    properties = re.findall(r"x86 feature: (.*)", run("readelf", "-nW"))
+    features = {feature.strip() for line in properties for feature in line.split(",")}
+    assert ({"IBT", "SHSTK"} <= features) == claims[0], properties

@@ -8,7 +8,7 @@ import sys
 import textwrap
 import types
 
-import pytest
+from conftest import unavailable
 
 import korvel
 
@@ -76,7 +76,7 @@ def test_second_initialisation_is_refused_and_first_module_stays_usable():
 def test_the_library_exports_only_its_initialiser():
     nm = shutil.which("nm")
     if nm is None:
-        pytest.skip("nm (binutils) is not installed")
+        unavailable("nm is not installed: apt-get install binutils")
     listing = subprocess.run([nm, "-D", "--defined-only", korvel.__file__], capture_output=True, text=True, check=True)
     symbols = [line.split()[-1] for line in listing.stdout.splitlines() if line.strip()]
     assert symbols == ["PyInit_korvel"]

@@ -54,6 +54,7 @@ def test_metadata_is_complete():
     assert metadata["Version"] == importlib.metadata.version("korvel")
     assert metadata["Summary"]
     assert metadata["License-Expression"] == "MIT"
+    assert metadata["Author"] == "The korvel project"
     assert metadata["Requires-Python"]
     assert "# korvel" in metadata["Description"]
     classifiers = metadata.get_all("Classifier")
