@@ -210,4 +210,16 @@ PyModuleDef ProbeModule = {
 
 }  // namespace
 
-PyMODINIT_FUNC PyInit_korvel_probe(void) { return PyModule_Create(&ProbeModule); }
+PyMODINIT_FUNC PyInit_korvel_probe(void) {
+  PyObject* module = PyModule_Create(&ProbeModule);
+#ifdef Py_GIL_DISABLED
+  // Like korvel itself: without this, importing the probe would turn the
+  // GIL back on, and the tests could no longer see how the binding code
+  // behaves without it.
+  if (module != nullptr && PyUnstable_Module_SetGIL(module, Py_MOD_GIL_NOT_USED) < 0) {
+    Py_DECREF(module);
+    return nullptr;
+  }
+#endif
+  return module;
+}
