@@ -1,27 +1,28 @@
 #include "binding/module_body.hpp"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "binding/errors.hpp"
 #include "binding/owned.hpp"
+#include "binding/published.hpp"
 
 namespace korvel::binding {
 namespace {
 
-// Attribute names interned once per process and then only read.
-PyObject* interned_name = nullptr;
-PyObject* interned_all = nullptr;
+// Attribute names interned on first use and then only read. korvel runs
+// the module body once, but the probe may run it from any thread.
+std::atomic<PyObject*> interned_name{nullptr};
+std::atomic<PyObject*> interned_all{nullptr};
 
-PyObject* interned(PyObject*& slot, const char* text) noexcept {
-  if (slot == nullptr) {
+PyObject* interned(std::atomic<PyObject*>& slot, const char* text) noexcept {
+  return get_or_publish(slot, [text]() -> PyObject* {
     PyObject* string = PyUnicode_FromString(text);
-    if (string == nullptr) return nullptr;
-    PyUnicode_InternInPlace(&string);
-    slot = string;
-  }
-  return slot;
+    if (string != nullptr) PyUnicode_InternInPlace(&string);
+    return string;
+  });
 }
 
 }  // namespace
