@@ -71,6 +71,13 @@ PyMODINIT_FUNC PyInit_korvel(void) {
       return nullptr;
     }
     if (!korvel::binding::add_function(module.get(), &StemMethod)) return nullptr;
+#ifdef Py_GIL_DISABLED
+    // On a free-threaded build, calls from several threads run at once:
+    // korvel shares nothing mutable between calls (the one lazily made
+    // object, the internal-fault class, is published atomically), so it
+    // does not need the GIL, and importing it must not turn it back on.
+    if (PyUnstable_Module_SetGIL(module.get(), Py_MOD_GIL_NOT_USED) < 0) return nullptr;
+#endif
     return module.release();
   });
 }

@@ -10,11 +10,17 @@ import textwrap
 from pathlib import Path
 
 import pytest
+from conftest import FREE_THREADED
 
 ONCE = "ImportError: korvel may be initialised only once per interpreter process"
 # What an isolated sub-interpreter says of any single-phase module, once
 # PyInit_korvel has run in it.
 NOT_ISOLATED = "ImportError: module korvel does not support loading in subinterpreters"
+
+# On a free-threaded build every sub-interpreter, legacy ones too, checks
+# that its extensions are multi-phase, and refuses korvel as an isolated one
+# does.
+LEGACY_REFUSES = FREE_THREADED
 
 # Isolated sub-interpreters came in 3.12; on 3.11 their cases do not exist
 # (rather than skip: a probe test that skips is a failure under CI).
@@ -57,7 +63,8 @@ def test_main_first_then_a_sub_interpreter(probe, isolated):
         """,
     )
     # An isolated interpreter refuses the single-phase module itself.
-    assert lines == ["main: kuć", f"sub: {NOT_ISOLATED if isolated else ONCE}", "main again: kuć čovjek"]
+    refused = NOT_ISOLATED if isolated or LEGACY_REFUSES else ONCE
+    assert lines == ["main: kuć", f"sub: {refused}", "main again: kuć čovjek"]
 
 
 def test_a_legacy_sub_interpreter_first_then_main(probe):
@@ -69,7 +76,11 @@ def test_a_legacy_sub_interpreter_first_then_main(probe):
         """,
         MAIN_IMPORT,
     )
-    if sys.version_info < (3, 13):
+    if LEGACY_REFUSES:
+        # Refused as in an isolated interpreter, after PyInit_korvel has
+        # run there, so that attempt counts as the first.
+        assert lines == [f"sub: {NOT_ISOLATED}", f"second sub: {NOT_ISOLATED}", f"main: {ONCE}"]
+    elif sys.version_info < (3, 13):
         assert lines == ["sub: ok: kuć", f"second sub: {ONCE}", f"main: {ONCE}"]
     else:
         # From 3.13 the import system runs a single-phase module's
@@ -92,7 +103,8 @@ def an_isolated_sub_interpreter_first_then_main(probe):
         """,
         MAIN_IMPORT,
     )
-    assert lines == [f"sub: {NOT_ISOLATED}", f"legacy sub: {ONCE}", f"main: {ONCE}"]
+    legacy = NOT_ISOLATED if LEGACY_REFUSES else ONCE
+    assert lines == [f"sub: {NOT_ISOLATED}", f"legacy sub: {legacy}", f"main: {ONCE}"]
 
 
 if HAS_ISOLATED:
