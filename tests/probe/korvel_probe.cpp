@@ -80,13 +80,16 @@ PyObject* echo(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject*) {
   return PyLong_FromSsize_t(nargs);
 }
 
-PyMethodDef EchoMethod = {"echo", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(echo)),
-                          METH_FASTCALL | METH_KEYWORDS, "echo()\n--\n\n"};
+korvel::binding::OneMethod EchoMethod = {
+    {"echo", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(echo)), METH_FASTCALL | METH_KEYWORDS,
+     "echo()\n--\n\n"},
+    {nullptr, nullptr, 0, nullptr},
+};
 
 // add_function(module): the module body, run on any module object.
 PyObject* add_function(PyObject*, PyObject* module) {
   return contain([&]() -> PyObject* {
-    if (!korvel::binding::add_function(module, &EchoMethod)) return nullptr;
+    if (!korvel::binding::add_function(module, EchoMethod)) return nullptr;
     Py_RETURN_NONE;
   });
 }
