@@ -1,10 +1,12 @@
 """The README's examples are run, so that they cannot go stale."""
 
+import re
 import subprocess
 import sys
+import tomllib
 
 import pytest
-from conftest import REPO, SANITIZED, SHARED, readme_python_block
+from conftest import FREE_THREADED, REPO, SANITIZED, SHARED, readme_python_block
 
 import korvel
 
@@ -92,3 +94,44 @@ def test_process_pool_recipe_memory_stays_bounded(recipe_folder):
 def test_interactive_examples():
     assert korvel.stem("Najljepsih,") == "ljepš"
     assert korvel.stem("ljudi", mode="conservative") == "čovjek"
+
+
+def test_thread_recipe_stems_every_word_in_order(tmp_path):
+    # In a fresh interpreter, so that on a free-threaded build it can also
+    # show that the GIL stayed off while the threads ran.
+    (tmp_path / "stem_threads.py").write_text(readme_python_block("# stem_threads.py"), encoding="utf-8")
+    code = """
+import sys
+sys.path.insert(0, sys.argv[1])
+import korvel, stem_threads
+words = ["Najljepsih,", "kuca", "ljudi", "", "ΛόγοΣ", "𝄞"] * 5000 + ["kraj"]
+for threads in (None, 1, 7, 40000):
+    assert stem_threads.stem_all(words, threads) == [korvel.stem(word) for word in words], threads
+assert stem_threads.stem_all([]) == []
+print(getattr(sys, "_is_gil_enabled", lambda: True)())
+"""
+    result = subprocess.run([sys.executable, "-c", code, str(tmp_path)], capture_output=True, text=True)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == str(not FREE_THREADED)
+
+
+def interpreter_rows():
+    block = README.split("<!-- interpreters: checked by tests/python/test_readme.py -->")[1]
+    block = block.split("<!-- end of interpreters -->")[0]
+    rows = [line.strip("|").split("|") for line in block.strip().splitlines()[2:]]
+    return [tuple(cell.strip() for cell in row) for row in rows]
+
+
+def test_the_interpreters_table_and_the_classifiers_name_the_same_versions():
+    classifiers = tomllib.loads((REPO / "pyproject.toml").read_text(encoding="utf-8"))["project"]["classifiers"]
+    versions = {
+        c.rsplit(" :: ", 1)[1] for c in classifiers if re.fullmatch(r"Programming Language :: Python :: 3\.\d+", c)
+    }
+    rows = interpreter_rows()
+    assert {version.removesuffix("t") for version, *_ in rows} == versions
+    free_threaded = [row for row in rows if row[1] == "free-threaded"]
+    assert free_threaded and all(row[0].endswith("t") and row[3].endswith("t`") for row in free_threaded)
+    assert any(c.startswith("Programming Language :: Python :: Free Threading :: ") for c in classifiers)
+    # The oldest version named is the one the package requires.
+    requires = tomllib.loads((REPO / "pyproject.toml").read_text(encoding="utf-8"))["project"]["requires-python"]
+    assert requires == ">=" + min(versions, key=lambda v: tuple(map(int, v.split("."))))
