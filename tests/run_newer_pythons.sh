@@ -90,15 +90,21 @@ else
   run_as_root mkdir -p "$chroot_dir/work/korvel" "$chroot_dir/work/wheels"
   git ls-files -z --cached --others --exclude-standard | xargs -0 -I{} sh -c '[ -e "$1" ] && printf "%s\0" "$1"' _ {} |
     tar --null -T - -cf - | run_as_root tar -C "$chroot_dir/work/korvel" -xf -
-  [ -d ../shared ] && tar -C .. -cf - shared | run_as_root tar -C "$chroot_dir/work" -xf -
+  # (-h: the corpus folder may be a link, as it is beside a copy of the clone.)
+  [ -d ../shared ] && tar -C .. -chf - shared | run_as_root tar -C "$chroot_dir/work" -xf -
   run_as_root cp dist/korvel-*.whl "$chroot_dir/work/wheels/"
   for minor in 3.14 3.15; do
     bash tools/testing_chroot.sh run bash -c "$IN_CHROOT" _ "$minor" "$@" || failed+=("$minor")
     if [ -n "$stems_311" ]; then
       rm -rf "build/stems-$minor"
       mkdir -p "build/stems-$minor"
-      run_as_root tar -C "$chroot_dir/work/stems-$minor" -cf - . | tar -C "build/stems-$minor" -xf -
-      compare_stems "$minor" "build/stems-$minor"
+      if run_as_root test -d "$chroot_dir/work/stems-$minor"; then
+        run_as_root tar -C "$chroot_dir/work/stems-$minor" -cf - . | tar -C "build/stems-$minor" -xf -
+        compare_stems "$minor" "build/stems-$minor"
+      else
+        echo "stems on $minor: none were written" >&2
+        failed+=("$minor (stems)")
+      fi
     fi
   done
 fi
