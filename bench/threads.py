@@ -19,7 +19,8 @@ The variants tell the causes apart:
 
 On a GIL build threads cannot scale, and the figures show it. Scaling is
 judged only where at least 8 cores are free (the cores this process may use,
-less the load average).
+less the load average at the start) and the workload has a million tokens or
+more; a smaller one, like the committed sample, is a smoke run.
 """
 
 import argparse
@@ -167,7 +168,9 @@ def main():
     print(f"GIL {gil} at the end; load average {load_after[0]:.2f} at the end (this run's threads included)")
     # The load at the start is what other work on the machine left free.
     free = cores - load_before[0]
-    if free < 8:
+    if len(words) < 1_000_000:
+        print(f"a smoke run on {len(words):,} tokens, not a measurement: scaling is not judged from it")
+    elif free < 8:
         print(f"about {free:.1f} cores were free (fewer than 8): scaling is not judged from this run")
     else:
         print(f"about {free:.1f} cores were free: scaling can be judged from this run")
