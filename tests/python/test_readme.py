@@ -75,6 +75,15 @@ def test_process_pool_recipe_keeps_every_line_in_order(recipe_folder):
     assert script.stdout.decode("utf-8") == stems
 
 
+# The file for the memory test, and how far the reading process may grow on
+# it. On a free-threaded build, on 2 cores, the reader keeps about 25 MB
+# more, the same for files of 16, 64 and 192 MB: its allocator frees the
+# blocks that the pool's threads hand over to each other only in batches,
+# later. There the file is larger, so that the bound still shows that the
+# file is not held.
+FILE_MB, GROWTH_MB = (192, 32) if FREE_THREADED else (64, 12)
+
+
 @pytest.mark.skipif(SANITIZED, reason="a sanitizer's quarantine makes resident memory grow by design")
 def test_process_pool_recipe_memory_stays_bounded(recipe_folder):
     corpus = SHARED / "corpus" / "hr-text-tokens.txt"
@@ -82,13 +91,13 @@ def test_process_pool_recipe_memory_stays_bounded(recipe_folder):
     line = " ".join(words[:1000])
     small, large = recipe_folder / "small.txt", recipe_folder / "large.txt"
     small.write_text((line + "\n") * 10, encoding="utf-8")
-    large.write_text((line + "\n") * (64 * 2**20 // len(line.encode())), encoding="utf-8")
+    large.write_text((line + "\n") * (FILE_MB * 2**20 // len(line.encode())), encoding="utf-8")
     _, baseline = run_recipe(recipe_folder, small)
     stems, peak = run_recipe(recipe_folder, large)
     assert stems.count("\n") == large.read_bytes().count(b"\n")
     # Four blocks of about a megabyte in flight for two processes: the
-    # reading process grows by a few megabytes, not by the file's 64.
-    assert peak - baseline < 12 * 2**20, (peak, baseline)
+    # reading process grows by a few megabytes, not by the file's size.
+    assert peak - baseline < GROWTH_MB * 2**20, (peak, baseline)
 
 
 def test_interactive_examples():
