@@ -4,6 +4,7 @@ every later one raises ImportError, and the module made first keeps working.
 Each case runs in a fresh process, since the rule is process-wide, and
 makes its sub-interpreters through the probe's C helper."""
 
+import os
 import subprocess
 import sys
 import textwrap
@@ -109,3 +110,52 @@ def an_isolated_sub_interpreter_first_then_main(probe):
 
 if HAS_ISOLATED:
     test_an_isolated_sub_interpreter_first_then_main = an_isolated_sub_interpreter_first_then_main
+
+
+def test_threads_stem_right_while_sub_interpreters_are_refused(probe):
+    # Threads stem while two others keep making sub-interpreters that try to
+    # import korvel, of both kinds where there are two: every attempt is
+    # refused, the stems stay right, and the GIL stays as the build has it.
+    # (With a GIL, each step of making an interpreter waits its turn behind
+    # every stemming thread, so there are fewer of them.)
+    stemmers = min(8, len(os.sched_getaffinity(0))) if FREE_THREADED else 2
+    lines = run_case(
+        probe,
+        MAIN_IMPORT,
+        f"""
+        import threading
+        words = ["Najljepsih,", "kuca", "ljudi", "gradovi", "ΛόγοΣ", "moramo", ""] * 100
+        expected = {{mode: [korvel.stem(w, mode) for w in words] for mode in ("aggressive", "conservative")}}
+        wrong, outcomes, stop = [], [], threading.Event()
+
+        def stem_until_stopped():
+            while not stop.is_set():
+                for mode, stems in expected.items():
+                    if [korvel.stem(w, mode) for w in words] != stems:
+                        wrong.append(mode)
+
+        def make_sub_interpreters(kinds):
+            for n in range(6):
+                isolated = kinds[n % len(kinds)]
+                outcomes.append((isolated, sub({SUB_IMPORT!r}, isolated)))
+
+        kinds = [False, True] if {HAS_ISOLATED} else [False]
+        stemming = [threading.Thread(target=stem_until_stopped) for _ in range({stemmers})]
+        making = [threading.Thread(target=make_sub_interpreters, args=(kinds,)) for _ in range(2)]
+        for thread in stemming + making:
+            thread.start()
+        for thread in making:
+            thread.join()
+        stop.set()
+        for thread in stemming:
+            thread.join()
+        print("wrong:", len(wrong))
+        for isolated, outcome in sorted(set(outcomes)):
+            print("isolated:" if isolated else "legacy:", outcome)
+        print("gil:", getattr(sys, "_is_gil_enabled", lambda: True)())
+        """,
+    )
+    expected = ["main: kuć", "wrong: 0", f"legacy: {NOT_ISOLATED if LEGACY_REFUSES else ONCE}"]
+    if HAS_ISOLATED:
+        expected.append(f"isolated: {NOT_ISOLATED}")
+    assert lines == [*expected, f"gil: {not FREE_THREADED}"]
