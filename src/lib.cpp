@@ -31,11 +31,14 @@ PyObject* stem(PyObject* /*module*/, PyObject* const* args, Py_ssize_t nargs, Py
 }
 
 // The method record outlives every function object made from it.
-PyMethodDef StemMethod = {
-    "stem",
-    reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(stem)),
-    METH_FASTCALL | METH_KEYWORDS,
-    "stem(word, mode=\"aggressive\")\n--\n\n",
+korvel::binding::OneMethod StemMethod = {
+    {
+        "stem",
+        reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(stem)),
+        METH_FASTCALL | METH_KEYWORDS,
+        "stem(word, mode=\"aggressive\")\n--\n\n",
+    },
+    {nullptr, nullptr, 0, nullptr},
 };
 
 PyModuleDef KorvelModule = {
@@ -70,7 +73,14 @@ PyMODINIT_FUNC PyInit_korvel(void) {
       PyErr_SetString(PyExc_ImportError, "korvel may be initialised only once per interpreter process");
       return nullptr;
     }
-    if (!korvel::binding::add_function(module.get(), &StemMethod)) return nullptr;
+    if (!korvel::binding::add_function(module.get(), StemMethod)) return nullptr;
+#ifdef Py_GIL_DISABLED
+    // On a free-threaded build, calls from several threads run at once:
+    // korvel shares nothing mutable between calls (the one lazily made
+    // object, the internal-fault class, is published atomically), so it
+    // does not need the GIL, and importing it must not turn it back on.
+    if (PyUnstable_Module_SetGIL(module.get(), Py_MOD_GIL_NOT_USED) < 0) return nullptr;
+#endif
     return module.release();
   });
 }

@@ -59,6 +59,8 @@ for python in "${pythons[@]}"; do
   [ "$python" = "${pythons[0]}" ] && suite=(--thirdparty)
   bash tests/run_python_suite.sh "${suite[@]}" "$python" "build/venv-$minor" "$@" || failed+=("$minor")
 done
+# CPython 3.14 and 3.15 in a Debian testing chroot, and free-threaded 3.13.
+bash tests/run_newer_pythons.sh "$@" || failed+=("newer Pythons")
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "Python tests failed on: ${failed[*]}" >&2

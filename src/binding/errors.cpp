@@ -1,6 +1,9 @@
 #include "binding/errors.hpp"
 
+#include <atomic>
+
 #include "binding/owned.hpp"
+#include "binding/published.hpp"
 
 namespace korvel::binding {
 namespace {
@@ -8,19 +11,17 @@ namespace {
 constexpr std::string_view NoExceptionSetText = "attempted to fetch exception but none was set";
 constexpr std::string_view ResultFailedText = "Python API call failed";
 
-// Created once, on first use, and only read afterwards; the interpreter
-// lock is held whenever it is touched.
-PyObject* internal_fault_type = nullptr;
+// Made on first use and then only read; published atomically, so that
+// threads faulting at once without a GIL all get the same class.
+std::atomic<PyObject*> internal_fault_type{nullptr};
 
 PyObject* get_internal_fault_type() noexcept {
-  if (internal_fault_type == nullptr) {
-    internal_fault_type =
-        PyErr_NewExceptionWithDoc("korvel.InternalFault",
-                                  "A fault inside the korvel extension itself. It derives from BaseException, "
-                                  "like SystemExit, so that handlers for Exception do not hide it.",
-                                  PyExc_BaseException, nullptr);
-  }
-  return internal_fault_type;
+  return get_or_publish(internal_fault_type, [] {
+    return PyErr_NewExceptionWithDoc("korvel.InternalFault",
+                                     "A fault inside the korvel extension itself. It derives from BaseException, "
+                                     "like SystemExit, so that handlers for Exception do not hide it.",
+                                     PyExc_BaseException, nullptr);
+  });
 }
 
 }  // namespace

@@ -1,32 +1,33 @@
 #include "binding/module_body.hpp"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "binding/errors.hpp"
 #include "binding/owned.hpp"
+#include "binding/published.hpp"
 
 namespace korvel::binding {
 namespace {
 
-// Attribute names interned once per process and then only read.
-PyObject* interned_name = nullptr;
-PyObject* interned_all = nullptr;
+// Attribute names interned on first use and then only read. korvel runs
+// the module body once, but the probe may run it from any thread.
+std::atomic<PyObject*> interned_name{nullptr};
+std::atomic<PyObject*> interned_all{nullptr};
 
-PyObject* interned(PyObject*& slot, const char* text) noexcept {
-  if (slot == nullptr) {
+PyObject* interned(std::atomic<PyObject*>& slot, const char* text) noexcept {
+  return get_or_publish(slot, [text]() -> PyObject* {
     PyObject* string = PyUnicode_FromString(text);
-    if (string == nullptr) return nullptr;
-    PyUnicode_InternInPlace(&string);
-    slot = string;
-  }
-  return slot;
+    if (string != nullptr) PyUnicode_InternInPlace(&string);
+    return string;
+  });
 }
 
 }  // namespace
 
-bool add_function(PyObject* module, PyMethodDef* method) {
+bool add_function(PyObject* module, OneMethod& method) {
   PyObject* name_key = interned(interned_name, "__name__");
   PyObject* all_key = interned(interned_all, "__all__");
   if (name_key == nullptr || all_key == nullptr) return false;
@@ -36,7 +37,7 @@ bool add_function(PyObject* module, PyMethodDef* method) {
   Owned module_name_str{PyUnicode_FromStringAndSize(module_name, static_cast<Py_ssize_t>(std::strlen(module_name)))};
   if (!module_name_str) return false;
 
-  Owned function{PyCMethod_New(method, module, module_name_str.get(), nullptr)};
+  Owned function{PyCMethod_New(&method[0], module, module_name_str.get(), nullptr)};
   if (!function) return false;
 
   Owned function_name{PyObject_GetAttr(function.get(), name_key)};
@@ -64,7 +65,14 @@ bool add_function(PyObject* module, PyMethodDef* method) {
     return false;
   }
 
-  return PyObject_SetAttr(module, function_name.get(), function.get()) == 0;
+  // Stored the interpreter's own way, which makes the same function again
+  // from the same record and sets it as the attribute of its name. On a
+  // free-threaded build that way also marks the function for deferred
+  // reference counting (on 3.13 it is then made immortal once a second
+  // thread starts), so that threads calling korvel.stem do not all contend
+  // for its one reference count: before 3.14 it is the only public means to
+  // that. On a GIL build it is the same as setting the attribute.
+  return PyModule_AddFunctions(module, method) == 0;
 }
 
 }  // namespace korvel::binding

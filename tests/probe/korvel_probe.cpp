@@ -80,13 +80,16 @@ PyObject* echo(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject*) {
   return PyLong_FromSsize_t(nargs);
 }
 
-PyMethodDef EchoMethod = {"echo", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(echo)),
-                          METH_FASTCALL | METH_KEYWORDS, "echo()\n--\n\n"};
+korvel::binding::OneMethod EchoMethod = {
+    {"echo", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(echo)), METH_FASTCALL | METH_KEYWORDS,
+     "echo()\n--\n\n"},
+    {nullptr, nullptr, 0, nullptr},
+};
 
 // add_function(module): the module body, run on any module object.
 PyObject* add_function(PyObject*, PyObject* module) {
   return contain([&]() -> PyObject* {
-    if (!korvel::binding::add_function(module, &EchoMethod)) return nullptr;
+    if (!korvel::binding::add_function(module, EchoMethod)) return nullptr;
     Py_RETURN_NONE;
   });
 }
@@ -210,4 +213,16 @@ PyModuleDef ProbeModule = {
 
 }  // namespace
 
-PyMODINIT_FUNC PyInit_korvel_probe(void) { return PyModule_Create(&ProbeModule); }
+PyMODINIT_FUNC PyInit_korvel_probe(void) {
+  PyObject* module = PyModule_Create(&ProbeModule);
+#ifdef Py_GIL_DISABLED
+  // Like korvel itself: without this, importing the probe would turn the
+  // GIL back on, and the tests could no longer see how the binding code
+  // behaves without it.
+  if (module != nullptr && PyUnstable_Module_SetGIL(module, Py_MOD_GIL_NOT_USED) < 0) {
+    Py_DECREF(module);
+    return nullptr;
+  }
+#endif
+  return module;
+}

@@ -2,12 +2,16 @@ import importlib
 import os
 import re
 import sys
+import sysconfig
 from pathlib import Path
 
 import pytest
 
 REPO = Path(__file__).resolve().parents[2]
 SHARED = REPO.parent / "shared"
+
+# A free-threaded build (3.13t and later): no GIL, unless something turns it on.
+FREE_THREADED = sysconfig.get_config_var("Py_GIL_DISABLED") == 1
 
 SANITIZED = bool(os.environ.get("KORVEL_SANITIZED"))
 # Under CI a test may not skip for want of something the test command

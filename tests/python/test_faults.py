@@ -1,9 +1,13 @@
 """Fault containment in the binding code, reached through the test-only probe."""
 
+import subprocess
 import sys
+import textwrap
 import types
+from pathlib import Path
 
 import pytest
+from conftest import FREE_THREADED
 
 
 def raised(call, *args):
@@ -24,6 +28,49 @@ def test_a_fault_becomes_the_internal_fault_exception(probe):
 
 def test_the_fault_class_is_made_once(probe):
     assert type(raised(probe.fault, "message")) is type(raised(probe.fault, "no message"))
+
+
+# Threads that fault at the same moment, in a process where the fault class
+# does not exist yet: each prints the number of distinct classes they got,
+# and whether the GIL was on.
+FAULTING_AT_ONCE = """
+import sys, threading
+sys.path.insert(0, sys.argv[1])
+import korvel_probe as probe
+
+count = int(sys.argv[2])
+start = threading.Barrier(count)
+kinds = [None] * count
+
+def fault(i):
+    start.wait()
+    try:
+        probe.fault("message")
+    except BaseException as error:
+        kinds[i] = type(error)
+
+threads = [threading.Thread(target=fault, args=(i,)) for i in range(count)]
+for thread in threads:
+    thread.start()
+for thread in threads:
+    thread.join()
+print(len({id(kind) for kind in kinds}), getattr(sys, "_is_gil_enabled", lambda: True)())
+"""
+
+
+def test_threads_faulting_at_once_make_the_fault_class_once(probe):
+    # The class is made on first use; on a free-threaded build the first
+    # uses of 16 threads overlap, and a class made twice would show as two.
+    # Fresh processes, since only the first use can race.
+    for _ in range(20):
+        result = subprocess.run(
+            [sys.executable, "-c", textwrap.dedent(FAULTING_AT_ONCE), str(Path(probe.__file__).parent), "16"],
+            capture_output=True,
+            text=True,
+            timeout=60,
+        )
+        assert result.returncode == 0, result.stderr
+        assert result.stdout.split() == ["1", str(not FREE_THREADED)]
 
 
 @pytest.mark.parametrize("kind", ["no message", "not an exception"])

@@ -2,13 +2,15 @@
 rule that the module is initialised once per process."""
 
 import inspect
+import os
 import shutil
 import subprocess
 import sys
 import textwrap
 import types
 
-from conftest import unavailable
+import pytest
+from conftest import FREE_THREADED, unavailable
 
 import korvel
 
@@ -87,3 +89,37 @@ def test_library_file_carries_the_extension_suffix():
 
     assert korvel.__file__.endswith(tuple(importlib.machinery.EXTENSION_SUFFIXES))
     assert korvel.__file__.rsplit("/", 1)[-1].startswith("korvel.")
+
+
+# Whether the GIL is on after `import korvel`, in a fresh interpreter whose
+# warnings are errors: on a free-threaded build, importing a module that
+# needs the GIL turns it on with a RuntimeWarning. The GIL can still be
+# forced on, by the environment or the command line; a GIL build has it on.
+GIL_AFTER_IMPORT = """
+import sys
+import korvel
+assert korvel.stem("kuca") == "kuć"
+print(getattr(sys, "_is_gil_enabled", lambda: True)())
+"""
+
+
+@pytest.mark.parametrize(
+    "environment, options, on_free_threaded",
+    [
+        ({}, [], False),
+        ({"PYTHON_GIL": "1"}, [], True),
+        ({}, ["-X", "gil=1"], True),
+    ],
+    ids=["as-declared", "PYTHON_GIL=1", "-X gil=1"],
+)
+def test_import_leaves_the_gil_as_the_build_and_the_user_set_it(environment, options, on_free_threaded):
+    env = {name: value for name, value in os.environ.items() if name != "PYTHON_GIL"} | environment
+    result = subprocess.run(
+        [sys.executable, "-W", "error::RuntimeWarning", *options, "-c", GIL_AFTER_IMPORT],
+        capture_output=True,
+        text=True,
+        env=env,
+    )
+    assert result.returncode == 0, result.stderr
+    assert result.stderr == ""
+    assert result.stdout.strip() == str(on_free_threaded if FREE_THREADED else True)

@@ -1,11 +1,13 @@
 """The README's examples are run, so that they cannot go stale."""
 
 import json
+import re
 import subprocess
 import sys
+import tomllib
 
 import pytest
-from conftest import REPO, SANITIZED, SHARED, readme_python_block
+from conftest import FREE_THREADED, REPO, SANITIZED, SHARED, readme_python_block
 
 import korvel
 
@@ -74,6 +76,15 @@ def test_process_pool_recipe_keeps_every_line_in_order(recipe_folder):
     assert script.stdout.decode("utf-8") == stems
 
 
+# The file for the memory test, and how far the reading process may grow on
+# it. On a free-threaded build, on 2 cores, the reader keeps about 25 MB
+# more, the same for files of 16, 64 and 192 MB: its allocator frees the
+# blocks that the pool's threads hand over to each other only in batches,
+# later. There the file is larger, so that the bound still shows that the
+# file is not held.
+FILE_MB, GROWTH_MB = (192, 32) if FREE_THREADED else (64, 12)
+
+
 @pytest.mark.skipif(SANITIZED, reason="a sanitizer's quarantine makes resident memory grow by design")
 def test_process_pool_recipe_memory_stays_bounded(recipe_folder):
     corpus = SHARED / "corpus" / "hr-text-tokens.txt"
@@ -81,13 +92,13 @@ def test_process_pool_recipe_memory_stays_bounded(recipe_folder):
     line = " ".join(words[:1000])
     small, large = recipe_folder / "small.txt", recipe_folder / "large.txt"
     small.write_text((line + "\n") * 10, encoding="utf-8")
-    large.write_text((line + "\n") * (64 * 2**20 // len(line.encode())), encoding="utf-8")
+    large.write_text((line + "\n") * (FILE_MB * 2**20 // len(line.encode())), encoding="utf-8")
     _, baseline = run_recipe(recipe_folder, small)
     stems, peak = run_recipe(recipe_folder, large)
     assert stems.count("\n") == large.read_bytes().count(b"\n")
     # Four blocks of about a megabyte in flight for two processes: the
-    # reading process grows by a few megabytes, not by the file's 64.
-    assert peak - baseline < 12 * 2**20, (peak, baseline)
+    # reading process grows by a few megabytes, not by the file's size.
+    assert peak - baseline < GROWTH_MB * 2**20, (peak, baseline)
 
 
 def test_interactive_examples():
@@ -108,3 +119,44 @@ def test_the_quality_headline_table_is_the_tools():
     block = README.split("<!-- headline: checked by tests/python/test_readme.py -->")[1]
     block = block.split("<!-- end of headline -->")[0]
     assert block.strip() == quality.headline_table(results), "copy the headline table from bench/quality.sh's output"
+
+
+def test_thread_recipe_stems_every_word_in_order(tmp_path):
+    # In a fresh interpreter, so that on a free-threaded build it can also
+    # show that the GIL stayed off while the threads ran.
+    (tmp_path / "stem_threads.py").write_text(readme_python_block("# stem_threads.py"), encoding="utf-8")
+    code = """
+import sys
+sys.path.insert(0, sys.argv[1])
+import korvel, stem_threads
+words = ["Najljepsih,", "kuca", "ljudi", "", "ΛόγοΣ", "𝄞"] * 5000 + ["kraj"]
+for threads in (None, 1, 7, 40000):
+    assert stem_threads.stem_all(words, threads) == [korvel.stem(word) for word in words], threads
+assert stem_threads.stem_all([]) == []
+print(getattr(sys, "_is_gil_enabled", lambda: True)())
+"""
+    result = subprocess.run([sys.executable, "-c", code, str(tmp_path)], capture_output=True, text=True)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == str(not FREE_THREADED)
+
+
+def interpreter_rows():
+    block = README.split("<!-- interpreters: checked by tests/python/test_readme.py -->")[1]
+    block = block.split("<!-- end of interpreters -->")[0]
+    rows = [line.strip("|").split("|") for line in block.strip().splitlines()[2:]]
+    return [tuple(cell.strip() for cell in row) for row in rows]
+
+
+def test_the_interpreters_table_and_the_classifiers_name_the_same_versions():
+    classifiers = tomllib.loads((REPO / "pyproject.toml").read_text(encoding="utf-8"))["project"]["classifiers"]
+    versions = {
+        c.rsplit(" :: ", 1)[1] for c in classifiers if re.fullmatch(r"Programming Language :: Python :: 3\.\d+", c)
+    }
+    rows = interpreter_rows()
+    assert {version.removesuffix("t") for version, *_ in rows} == versions
+    free_threaded = [row for row in rows if row[1] == "free-threaded"]
+    assert free_threaded and all(row[0].endswith("t") and row[3].endswith("t`") for row in free_threaded)
+    assert any(c.startswith("Programming Language :: Python :: Free Threading :: ") for c in classifiers)
+    # The oldest version named is the one the package requires.
+    requires = tomllib.loads((REPO / "pyproject.toml").read_text(encoding="utf-8"))["project"]["requires-python"]
+    assert requires == ">=" + min(versions, key=lambda v: tuple(map(int, v.split("."))))

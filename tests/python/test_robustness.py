@@ -10,7 +10,7 @@ import textwrap
 import threading
 
 import pytest
-from conftest import SANITIZED, SHARED
+from conftest import FREE_THREADED, SANITIZED, SHARED
 
 import korvel
 
@@ -132,20 +132,26 @@ def test_many_threads_agree_with_one():
     words = mixed_words(5000)
     expected = {mode: [korvel.stem(word, mode) for word in words] for mode in ("aggressive", "conservative")}
     failures = []
+    threads_count = 16
+    start = threading.Barrier(threads_count)
 
     def work(offset):
+        start.wait()  # all at once, so that calls overlap where they can
         for mode in ("conservative", "aggressive"):
             for n in range(len(words)):
                 i = (n + offset) % len(words)
                 if korvel.stem(words[i], mode) != expected[mode][i]:
                     failures.append((mode, words[i]))
 
-    threads = [threading.Thread(target=work, args=(t * 613,)) for t in range(16)]
+    threads = [threading.Thread(target=work, args=(t * 613,)) for t in range(threads_count)]
     for thread in threads:
         thread.start()
     for thread in threads:
         thread.join()
     assert failures == []
+    # On a free-threaded build the calls above ran in parallel: nothing,
+    # korvel's import included, turned the GIL on.
+    assert getattr(sys, "_is_gil_enabled", lambda: True)() is not FREE_THREADED
 
 
 def test_empty_and_punctuation_only_words():
@@ -227,6 +233,14 @@ def test_a_long_word_costs_two_copies_of_itself_whatever_its_length(length):
     assert float(result.stdout) < 2.2
 
 
+# Address space left for one call on a word, in copies of the word. On a
+# GIL build: room for the pipeline's copy but not for the result str too.
+# A free-threaded build's object allocator reserves about a gigabyte of
+# address space at start, and the result str fits in that reserve, so there
+# the room is less than the pipeline's own copy, which then fails first.
+ROOM_IN_WORDS = 0.5 if FREE_THREADED else 1.5
+
+
 @needs_plain_allocator
 def test_the_letter_rules_reserve_their_greatest_growth_once():
     # "zdz" becomes "ždž": the rewritten form is 5/3 of the word, reserved
@@ -241,14 +255,13 @@ def test_the_letter_rules_reserve_their_greatest_growth_once():
 
 @needs_plain_allocator
 def test_memory_exhausted_by_a_huge_word_is_memory_error():
-    # Room for the pipeline's copy of the word but not for the result str
-    # too. (The sanitizer runtime reserves address space of its own, so the
-    # limit means nothing there.)
-    code = """
+    # (The sanitizer runtime reserves address space of its own, so the limit
+    # means nothing there.)
+    code = f"""
         import resource, korvel
         w = "x" * 100_000_008
         vm = next(int(l.split()[1]) * 1024 for l in open("/proc/self/status") if l.startswith("VmSize:"))
-        resource.setrlimit(resource.RLIMIT_AS, (vm + int(1.5 * len(w)), resource.RLIM_INFINITY))
+        resource.setrlimit(resource.RLIMIT_AS, (vm + int({ROOM_IN_WORDS} * len(w)), resource.RLIM_INFINITY))
         try:
             korvel.stem(w)
         except MemoryError:

@@ -4,17 +4,24 @@ every later one raises ImportError, and the module made first keeps working.
 Each case runs in a fresh process, since the rule is process-wide, and
 makes its sub-interpreters through the probe's C helper."""
 
+import os
 import subprocess
 import sys
 import textwrap
 from pathlib import Path
 
 import pytest
+from conftest import FREE_THREADED
 
 ONCE = "ImportError: korvel may be initialised only once per interpreter process"
 # What an isolated sub-interpreter says of any single-phase module, once
 # PyInit_korvel has run in it.
 NOT_ISOLATED = "ImportError: module korvel does not support loading in subinterpreters"
+
+# On a free-threaded build every sub-interpreter, legacy ones too, checks
+# that its extensions are multi-phase, and refuses korvel as an isolated one
+# does.
+LEGACY_REFUSES = FREE_THREADED
 
 # Isolated sub-interpreters came in 3.12; on 3.11 their cases do not exist
 # (rather than skip: a probe test that skips is a failure under CI).
@@ -57,7 +64,8 @@ def test_main_first_then_a_sub_interpreter(probe, isolated):
         """,
     )
     # An isolated interpreter refuses the single-phase module itself.
-    assert lines == ["main: kuć", f"sub: {NOT_ISOLATED if isolated else ONCE}", "main again: kuć čovjek"]
+    refused = NOT_ISOLATED if isolated or LEGACY_REFUSES else ONCE
+    assert lines == ["main: kuć", f"sub: {refused}", "main again: kuć čovjek"]
 
 
 def test_a_legacy_sub_interpreter_first_then_main(probe):
@@ -69,7 +77,11 @@ def test_a_legacy_sub_interpreter_first_then_main(probe):
         """,
         MAIN_IMPORT,
     )
-    if sys.version_info < (3, 13):
+    if LEGACY_REFUSES:
+        # Refused as in an isolated interpreter, after PyInit_korvel has
+        # run there, so that attempt counts as the first.
+        assert lines == [f"sub: {NOT_ISOLATED}", f"second sub: {NOT_ISOLATED}", f"main: {ONCE}"]
+    elif sys.version_info < (3, 13):
         assert lines == ["sub: ok: kuć", f"second sub: {ONCE}", f"main: {ONCE}"]
     else:
         # From 3.13 the import system runs a single-phase module's
@@ -92,8 +104,58 @@ def an_isolated_sub_interpreter_first_then_main(probe):
         """,
         MAIN_IMPORT,
     )
-    assert lines == [f"sub: {NOT_ISOLATED}", f"legacy sub: {ONCE}", f"main: {ONCE}"]
+    legacy = NOT_ISOLATED if LEGACY_REFUSES else ONCE
+    assert lines == [f"sub: {NOT_ISOLATED}", f"legacy sub: {legacy}", f"main: {ONCE}"]
 
 
 if HAS_ISOLATED:
     test_an_isolated_sub_interpreter_first_then_main = an_isolated_sub_interpreter_first_then_main
+
+
+def test_threads_stem_right_while_sub_interpreters_are_refused(probe):
+    # Threads stem while two others keep making sub-interpreters that try to
+    # import korvel, of both kinds where there are two: every attempt is
+    # refused, the stems stay right, and the GIL stays as the build has it.
+    # (With a GIL, each step of making an interpreter waits its turn behind
+    # every stemming thread, so there are fewer of them.)
+    stemmers = min(8, len(os.sched_getaffinity(0))) if FREE_THREADED else 2
+    lines = run_case(
+        probe,
+        MAIN_IMPORT,
+        f"""
+        import threading
+        words = ["Najljepsih,", "kuca", "ljudi", "gradovi", "ΛόγοΣ", "moramo", ""] * 100
+        expected = {{mode: [korvel.stem(w, mode) for w in words] for mode in ("aggressive", "conservative")}}
+        wrong, outcomes, stop = [], [], threading.Event()
+
+        def stem_until_stopped():
+            while not stop.is_set():
+                for mode, stems in expected.items():
+                    if [korvel.stem(w, mode) for w in words] != stems:
+                        wrong.append(mode)
+
+        def make_sub_interpreters(kinds):
+            for n in range(6):
+                isolated = kinds[n % len(kinds)]
+                outcomes.append((isolated, sub({SUB_IMPORT!r}, isolated)))
+
+        kinds = [False, True] if {HAS_ISOLATED} else [False]
+        stemming = [threading.Thread(target=stem_until_stopped) for _ in range({stemmers})]
+        making = [threading.Thread(target=make_sub_interpreters, args=(kinds,)) for _ in range(2)]
+        for thread in stemming + making:
+            thread.start()
+        for thread in making:
+            thread.join()
+        stop.set()
+        for thread in stemming:
+            thread.join()
+        print("wrong:", len(wrong))
+        for isolated, outcome in sorted(set(outcomes)):
+            print("isolated:" if isolated else "legacy:", outcome)
+        print("gil:", getattr(sys, "_is_gil_enabled", lambda: True)())
+        """,
+    )
+    expected = ["main: kuć", "wrong: 0", f"legacy: {NOT_ISOLATED if LEGACY_REFUSES else ONCE}"]
+    if HAS_ISOLATED:
+        expected.append(f"isolated: {NOT_ISOLATED}")
+    assert lines == [*expected, f"gil: {not FREE_THREADED}"]

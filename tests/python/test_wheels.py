@@ -1,52 +1,66 @@
-"""The portable wheels that tools/build_wheels.sh leaves in dist/: each one
-that this interpreter can take installs into a fresh virtual environment,
-away from the source tree, and stems a word."""
+"""The portable wheels that tools/build_wheels.sh leaves in dist/: the
+stable-ABI wheel for CPython 3.11 and every later GIL build, and the wheel
+for free-threaded CPython 3.13. Each installs, into a fresh virtual
+environment away from the source tree, exactly on the interpreters it is
+for, and stems a word there."""
 
 import os
 import platform
 import re
 import subprocess
 import sys
+import sysconfig
 import venv
 from pathlib import Path
 
 import pytest
-from conftest import REPO, unavailable
+from conftest import FREE_THREADED, REPO, unavailable
 
 pytestmark = pytest.mark.packaging
 
 WHEELHOUSE = Path(os.environ.get("KORVEL_WHEELHOUSE", REPO / "dist"))
 STEM_CHECK = "import korvel; assert korvel.stem('Najljepsih,') == 'ljepš'; print(korvel.__file__)"
 # korvel-<version>-<python tag>-<abi tag>-<platform tags>.whl
-WHEEL_NAME = re.compile(r"^korvel-[^-]+-cp3(\d+)-(abi3|cp3\d+)-(.+)\.whl$")
+WHEEL_NAME = re.compile(r"^korvel-[^-]+-cp3(\d+)-(abi3|cp3\d+t?)-(.+)\.whl$")
+# The python and ABI tags of every wheel that tools/build_wheels.sh makes.
+BUILT = {"cp311-abi3": "the stable-ABI wheel", "cp313-cp313t": "the free-threaded wheel"}
 
 
-def wheels_for_this_interpreter():
-    found = []
-    for wheel in sorted(WHEELHOUSE.glob("korvel-*.whl")):
-        match = WHEEL_NAME.match(wheel.name)
-        if match is None:
-            continue
-        minor, abi = int(match.group(1)), match.group(2)
-        if (abi == "abi3" and sys.version_info[1] >= minor) or abi == f"cp3{sys.version_info[1]}":
-            found.append(wheel)
-    return found
+def takes(wheel):
+    """Whether this interpreter can install the wheel: a GIL build takes the
+    stable-ABI wheel of its own or an earlier version, a free-threaded build
+    only the wheel of its own version and build."""
+    minor, abi = WHEEL_NAME.match(wheel.name).group(1, 2)
+    own = f"cp3{sys.version_info[1]}{'t' if FREE_THREADED else ''}"
+    if abi == "abi3":
+        return not FREE_THREADED and sys.version_info[1] >= int(minor)
+    return abi == own
+
+
+def korvel_wheels():
+    wheels = [wheel for wheel in sorted(WHEELHOUSE.glob("korvel-*.whl")) if WHEEL_NAME.match(wheel.name)]
+    if not wheels:
+        unavailable(f"no wheels in {WHEELHOUSE}: run tools/build_wheels.sh")
+    return wheels
 
 
 def test_the_wheel_is_portable_and_for_the_stable_abi():
-    wheels = sorted(WHEELHOUSE.glob("korvel-*.whl"))
-    if not wheels:
-        unavailable(f"no wheels in {WHEELHOUSE}: run tools/build_wheels.sh")
     machine = platform.machine()
-    assert [wheel.name.split("-", 2)[2] for wheel in wheels] == [
-        f"cp311-abi3-manylinux2014_{machine}.manylinux_2_17_{machine}.whl"
-    ]
+    tags = {}
+    for wheel in sorted(WHEELHOUSE.glob("korvel-*.whl")):
+        python, abi, platforms = wheel.name.removesuffix(".whl").split("-")[2:]
+        tags[f"{python}-{abi}"] = platforms
+    if "cp311-abi3" not in tags:
+        unavailable(f"no stable-ABI wheel in {WHEELHOUSE}: run tools/build_wheels.sh")
+    if "cp313-cp313t" not in tags:
+        unavailable(f"no free-threaded wheel in {WHEELHOUSE}: tools/build_wheels.sh could not make it here")
+    assert tags == dict.fromkeys(BUILT, f"manylinux2014_{machine}.manylinux_2_17_{machine}")
 
 
-def test_each_wheel_installs_into_a_fresh_venv_and_stems(tmp_path):
-    wheels = wheels_for_this_interpreter()
-    if not wheels:
-        unavailable(f"no wheel for Python {sys.version_info[0]}.{sys.version_info[1]} in {WHEELHOUSE}")
+def test_each_wheel_installs_where_it_is_for_and_stems(tmp_path):
+    wheels = korvel_wheels()
+    if not any(takes(wheel) for wheel in wheels):
+        unavailable(f"no wheel for this Python ({sysconfig.get_config_var('EXT_SUFFIX')}) in {WHEELHOUSE}")
     for wheel in wheels:
         environment = tmp_path / wheel.stem
         venv.create(environment, with_pip=True)
@@ -54,6 +68,12 @@ def test_each_wheel_installs_into_a_fresh_venv_and_stems(tmp_path):
         install = subprocess.run(
             [python, "-m", "pip", "install", "-q", "--no-index", "--no-deps", wheel], capture_output=True, text=True
         )
+        if not takes(wheel):
+            # Offered to the wrong build, pip refuses it rather than install
+            # an extension that would not load.
+            assert install.returncode != 0
+            assert "is not a supported wheel on this platform" in install.stderr
+            continue
         assert install.returncode == 0, install.stderr
         # From a folder away from the source tree, so only the wheel's
         # korvel can be imported.
@@ -61,4 +81,7 @@ def test_each_wheel_installs_into_a_fresh_venv_and_stems(tmp_path):
         assert result.returncode == 0, result.stderr
         installed = Path(result.stdout.strip())
         assert installed.is_relative_to(environment)
-        assert installed.name == "korvel.abi3.so"
+        abi = WHEEL_NAME.match(wheel.name).group(2)
+        assert installed.name == (
+            "korvel.abi3.so" if abi == "abi3" else f"korvel{sysconfig.get_config_var('EXT_SUFFIX')}"
+        )

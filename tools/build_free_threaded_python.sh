@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Makes a free-threaded CPython (3.13.5t by default) in the cache folder,
+# unless it is there already, and prints its interpreter's path:
+#
+#     bash tools/build_free_threaded_python.sh [VERSION]   # e.g. 3.13.5
+#
+# It is built from source with pyenv's python-build, offline: the source
+# tarball is Debian's orig tarball of python3.13 (the same bytes as the
+# upstream release), fetched with `apt-get source` inside the testing chroot
+# of tools/testing_chroot.sh, and python-build checks it against the
+# checksum of its own definition before building. The tarball stays in
+# $KORVEL_CACHE/downloads, the interpreter goes to
+# $KORVEL_CACHE/python/<VERSION>t. Exits 2, saying why, when it cannot be
+# made here (no python-build, no definition for the version, no chroot).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/lib.sh
+
+version=${1:-${KORVEL_FREE_THREADED_VERSION:-3.13.5}}
+minor=${version%.*}
+prefix=$KORVEL_CACHE/python/${version}t
+downloads=$KORVEL_CACHE/downloads
+tarball=$downloads/Python-$version.tar.xz
+
+if [ -x "$prefix/bin/python3" ] &&
+  [ "$("$prefix/bin/python3" -c 'import sysconfig; print(sysconfig.get_config_var("Py_GIL_DISABLED"))')" = 1 ]; then
+  echo "$prefix/bin/python3"
+  exit 0
+fi
+
+python_build=$(command -v python-build || true)
+[ -n "$python_build" ] || python_build=${PYENV_ROOT:-$HOME/.pyenv}/plugins/python-build/bin/python-build
+if [ ! -x "$python_build" ]; then
+  echo "free-threaded CPython: pyenv's python-build is not on this machine (PATH or \$PYENV_ROOT/plugins)" >&2
+  exit 2
+fi
+if ! "$python_build" --definitions | grep -qx "${version}t"; then
+  echo "free-threaded CPython: python-build has no definition for ${version}t" >&2
+  exit 2
+fi
+
+# The compilers and the headers of the standard library's extension modules.
+bash tools/install_debian_packages.sh build-essential pkg-config libssl-dev zlib1g-dev libbz2-dev libreadline-dev \
+  libsqlite3-dev libffi-dev liblzma-dev uuid-dev libncurses-dev libgdbm-dev >&2
+
+mkdir -p "$downloads"
+if [ ! -f "$tarball" ]; then
+  bash tools/testing_chroot.sh make >/dev/null || exit 2
+  chroot_dir=$(bash tools/testing_chroot.sh dir)
+  echo "== Debian's source of python$minor $version, in the testing chroot" >&2
+  bash tools/testing_chroot.sh run sh -c "rm -rf /root/python-source && mkdir /root/python-source &&
+    cd /root/python-source && apt-get -q -o DPkg::Lock::Timeout=600 update >/dev/null &&
+    apt-get -q source --download-only python$minor" >&2
+  orig=$chroot_dir/root/python-source/python${minor}_$version.orig.tar.xz
+  if ! run_as_root test -f "$orig"; then
+    echo "free-threaded CPython: Debian's python$minor source is not $version:" \
+      "$(run_as_root ls "$chroot_dir/root/python-source")" >&2
+    exit 2
+  fi
+  run_as_root cat "$orig" >"$tarball.partial"
+  mv "$tarball.partial" "$tarball"
+fi
+
+echo "== python-build ${version}t into $prefix" >&2
+rm -rf "$prefix"
+mkdir -p "$(dirname "$prefix")"
+PYTHON_BUILD_CACHE_PATH=$downloads PYTHON_BUILD_SKIP_MIRROR=1 MAKE_OPTS="-j$(nproc)" \
+  "$python_build" "${version}t" "$prefix" >&2
+"$prefix/bin/python3" -c 'import sys; assert not sys._is_gil_enabled(); print(sys.version, file=sys.stderr)'
+echo "$prefix/bin/python3"
