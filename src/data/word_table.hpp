@@ -105,16 +105,15 @@ class WordTableView {
   // any length. A miss, by far the common case, costs one bucket and one
   // predictable branch: the key's fingerprint matches none of the bucket's.
   [[nodiscard]] constexpr const Value* find(std::string_view key, std::uint64_t hash) const noexcept {
-    const TableBucket& bucket = buckets_[bucket_of(hash, multiplier_, bits_)];
-    std::uint64_t matches = lanes_equal16(bucket.fingerprints, fingerprint_of(hash));
-    if (matches == 0) return nullptr;
-    do {
-      const std::size_t way = static_cast<std::size_t>(std::countr_zero(matches)) / 16;
-      const Entry& entry = entries_[bucket.entries[way]];
-      if (same_word(entry.key, key)) return &entry.value;
-      matches &= matches - 1;
-    } while (matches != 0);
-    return nullptr;
+    const std::size_t at = index_of(key, hash);
+    return at == NotFound ? nullptr : &entries_[at].value;
+  }
+
+  // Whether the table holds `key`. Unlike comparing find()'s address with
+  // null, this is a constant expression for every compiler, and it costs
+  // one hash, so tables can be derived from other tables at build time.
+  [[nodiscard]] constexpr bool contains(std::string_view key) const noexcept {
+    return may_hold(key.size()) && index_of(key, hash_word(key)) != NotFound;
   }
 
   [[nodiscard]] constexpr std::span<const Entry> entries() const noexcept { return entries_; }
@@ -125,6 +124,22 @@ class WordTableView {
   }
 
  private:
+  static constexpr std::size_t NotFound = static_cast<std::size_t>(-1);
+
+  // The number of the entry stored under exactly `key`, or NotFound.
+  [[nodiscard]] constexpr std::size_t index_of(std::string_view key, std::uint64_t hash) const noexcept {
+    const TableBucket& bucket = buckets_[bucket_of(hash, multiplier_, bits_)];
+    std::uint64_t matches = lanes_equal16(bucket.fingerprints, fingerprint_of(hash));
+    if (matches == 0) return NotFound;
+    do {
+      const std::size_t way = static_cast<std::size_t>(std::countr_zero(matches)) / 16;
+      const std::size_t at = bucket.entries[way];
+      if (same_word(entries_[at].key, key)) return at;
+      matches &= matches - 1;
+    } while (matches != 0);
+    return NotFound;
+  }
+
   std::span<const Entry> entries_;
   std::span<const TableBucket> buckets_;
   std::uint64_t multiplier_;
@@ -162,6 +177,7 @@ class WordTable {
     return view().find(key, hash);
   }
   [[nodiscard]] constexpr bool may_hold(std::size_t length) const noexcept { return view().may_hold(length); }
+  [[nodiscard]] constexpr bool contains(std::string_view key) const noexcept { return view().contains(key); }
 
   [[nodiscard]] constexpr WordTableView<Value> view() const noexcept {
     return WordTableView<Value>(entries_, buckets_, multiplier_, min_key_, max_key_);

@@ -31,24 +31,13 @@ struct FastSpelling {
 
 namespace detail {
 
-// Whether a table holds `key`, by its keys alone: comparing the address
-// find() gives with null is not a constant expression for every compiler
-// (GCC with UndefinedBehaviorSanitizer refuses it).
-template <typename Table>
-consteval bool holds_key(const Table& table, std::string_view key) {
-  for (const auto& entry : table.entries()) {
-    if (entry.key == key) return true;
-  }
-  return false;
-}
-
 consteval std::size_t fast_spelling_count() {
   std::size_t count = data::DiacriticDictionary.size();
   for (const auto& entry : data::DialectDictionary.entries()) {
-    count += !holds_key(data::DiacriticDictionary, entry.key);
+    count += !data::DiacriticDictionary.contains(entry.key);
   }
   for (const auto& entry : data::LetterRuleExceptions.entries()) {
-    count += !holds_key(data::DiacriticDictionary, entry.key) && !holds_key(data::DialectDictionary, entry.key);
+    count += !data::DiacriticDictionary.contains(entry.key) && !data::DialectDictionary.contains(entry.key);
   }
   return count;
 }
@@ -65,10 +54,10 @@ consteval std::array<data::TableEntry<FastSpelling>, FastSpellingCount> fast_spe
   for (const auto& entry : data::DiacriticDictionary.entries())
     entries[n++] = {entry.key, fast_spelling_of(entry.value)};
   for (const auto& entry : data::DialectDictionary.entries()) {
-    if (!holds_key(data::DiacriticDictionary, entry.key)) entries[n++] = {entry.key, fast_spelling_of(entry.value)};
+    if (!data::DiacriticDictionary.contains(entry.key)) entries[n++] = {entry.key, fast_spelling_of(entry.value)};
   }
   for (const auto& entry : data::LetterRuleExceptions.entries()) {
-    if (holds_key(data::DiacriticDictionary, entry.key) || holds_key(data::DialectDictionary, entry.key)) {
+    if (data::DiacriticDictionary.contains(entry.key) || data::DialectDictionary.contains(entry.key)) {
       continue;
     }
     // An exception marked unchanged keeps the word as it is.
