@@ -3,6 +3,8 @@
 # tested in under user-mode emulation (qemu-aarch64-static), made once and
 # kept in the cache folder:
 #
+#     bash tools/aarch64_sysroot.sh host-tools   installs the cross compiler and qemu when
+#                                                missing (as root, or fails saying what to run)
 #     bash tools/aarch64_sysroot.sh path         makes it if missing; prints its folder
 #     bash tools/aarch64_sysroot.sh run CMD ...  runs an aarch64 program under emulation
 #                                                (CMD is looked up in the sysroot's
@@ -18,9 +20,10 @@
 # runs the aarch64 interpreter under qemu, so that venvs, pip and every
 # subprocess started on sys.executable work as on a native machine.
 #
-# The host needs qemu-aarch64-static (qemu-user-static); the cross compiler
-# (g++-aarch64-linux-gnu) is only for the builds. Under CI=true a missing
-# one fails: callers use `... || exit 1`.
+# The host needs qemu-aarch64-static (qemu-user-static) and, for the
+# builds, g++-aarch64-linux-gnu. Both are installed without their
+# recommended packages: qemu-user-static recommends binfmt-support, which
+# would register handlers on the host.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tools/lib.sh
@@ -140,6 +143,26 @@ EOF
   chmod +x "$root/usr/bin/python3.11"
 }
 
+HOST_PACKAGES=(g++-aarch64-linux-gnu qemu-user-static)
+HOST_TOOLS=(aarch64-linux-gnu-g++ qemu-aarch64-static)
+
+host_tools() {
+  local tool missing=()
+  for tool in "${HOST_TOOLS[@]}"; do
+    command -v "$tool" >/dev/null || missing+=("$tool")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if ! have_root; then
+    echo "aarch64_sysroot: ${missing[*]} missing; as root: apt-get install --no-install-recommends ${HOST_PACKAGES[*]}" >&2
+    return 1
+  fi
+  echo "== installing ${HOST_PACKAGES[*]} (without recommended packages)" >&2
+  run_as_root apt-get -o DPkg::Lock::Timeout=600 update -q >&2
+  run_as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q \
+    --no-install-recommends "${HOST_PACKAGES[@]}" >&2
+  QEMU=$(command -v qemu-aarch64-static || true)
+}
+
 ensure_sysroot() {
   if [ ! -f "$SYSROOT/.korvel-packages" ]; then
     mkdir -p "$base"
@@ -153,6 +176,9 @@ ensure_sysroot() {
 }
 
 case "${1:-}" in
+  host-tools)
+    host_tools
+    ;;
   path)
     ensure_sysroot || exit 1
     echo "$SYSROOT"
@@ -171,7 +197,7 @@ case "${1:-}" in
     exec "$QEMU" -L "$SYSROOT" "$program" "$@"
     ;;
   *)
-    echo "usage: $0 path | run CMD [ARG ...]" >&2
+    echo "usage: $0 host-tools | path | run CMD [ARG ...]" >&2
     exit 2
     ;;
 esac
