@@ -10,6 +10,9 @@ REPO = Path(__file__).resolve().parents[2]
 SHARED = REPO.parent / "shared"
 
 SANITIZED = bool(os.environ.get("KORVEL_SANITIZED"))
+# The emulator the tests run under, if any (tests/run_aarch64.sh runs them
+# on aarch64 under qemu-user), for the few tests that cannot hold there.
+EMULATED = os.environ.get("KORVEL_EMULATED", "")
 # Under CI a test may not skip for want of something the test command
 # should have provided: the probe, a wheel, a third-party library.
 IN_CI = os.environ.get("CI") == "true"

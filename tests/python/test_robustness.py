@@ -10,7 +10,7 @@ import textwrap
 import threading
 
 import pytest
-from conftest import SANITIZED, SHARED
+from conftest import EMULATED, SANITIZED, SHARED
 
 import korvel
 
@@ -227,6 +227,7 @@ def test_a_long_word_costs_two_copies_of_itself_whatever_its_length(length):
 
 
 @needs_plain_allocator
+@pytest.mark.skipif(EMULATED == "qemu-user", reason="qemu-user ignores setrlimit(RLIMIT_AS): no allocation ever fails")
 def test_memory_exhausted_by_a_huge_word_is_memory_error():
     # Room for the pipeline's copy of the word but not for the result str
     # too. (The sanitizer runtime reserves address space of its own, so the

@@ -1,6 +1,6 @@
 """The portable wheels that tools/build_wheels.sh leaves in dist/: each one
-that this interpreter can take installs into a fresh virtual environment,
-away from the source tree, and stems a word."""
+that this interpreter and machine can take installs into a fresh virtual
+environment, away from the source tree, and stems a word."""
 
 import os
 import platform
@@ -27,20 +27,25 @@ def wheels_for_this_interpreter():
         match = WHEEL_NAME.match(wheel.name)
         if match is None:
             continue
-        minor, abi = int(match.group(1)), match.group(2)
-        if (abi == "abi3" and sys.version_info[1] >= minor) or abi == f"cp3{sys.version_info[1]}":
+        minor, abi, platforms = int(match.group(1)), match.group(2), match.group(3)
+        for_this_python = (abi == "abi3" and sys.version_info[1] >= minor) or abi == f"cp3{sys.version_info[1]}"
+        if for_this_python and platforms.endswith(f"_{platform.machine()}"):
             found.append(wheel)
     return found
 
 
-def test_the_wheel_is_portable_and_for_the_stable_abi():
+def test_the_wheels_are_portable_and_for_the_stable_abi():
+    # One wheel for each machine: x86-64, and aarch64 where it was
+    # cross-built; this machine's among them.
     wheels = sorted(WHEELHOUSE.glob("korvel-*.whl"))
     if not wheels:
         unavailable(f"no wheels in {WHEELHOUSE}: run tools/build_wheels.sh")
-    machine = platform.machine()
-    assert [wheel.name.split("-", 2)[2] for wheel in wheels] == [
-        f"cp311-abi3-manylinux2014_{machine}.manylinux_2_17_{machine}.whl"
-    ]
+    tags = [wheel.name.split("-", 2)[2] for wheel in wheels]
+    expected = {
+        machine: f"cp311-abi3-manylinux2014_{machine}.manylinux_2_17_{machine}.whl" for machine in ("aarch64", "x86_64")
+    }
+    assert expected[platform.machine()] in tags
+    assert len(tags) == len(set(tags)) and set(tags) <= set(expected.values()), tags
 
 
 def test_each_wheel_installs_into_a_fresh_venv_and_stems(tmp_path):
