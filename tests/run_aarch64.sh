@@ -28,22 +28,39 @@ mapfile -t pythons < <(bash tools/find_pythons.sh)
 [ ${#pythons[@]} -gt 0 ] || exit 1  # find_pythons.sh has said why
 host311=${pythons[0]}
 
-if ! ls dist/korvel-*-manylinux2014_aarch64.*.whl >/dev/null 2>&1; then
+# A wheel in dist/ for MACHINE, unless the sources have changed since.
+fresh_wheel() {
+  local wheel
+  wheel=$(ls dist/korvel-*-manylinux2014_"$1".*.whl 2>/dev/null) || return 0
+  [ -z "$(find src CMakeLists.txt pyproject.toml -newer "$wheel" -print -quit)" ] && echo "$wheel"
+  return 0
+}
+# The seconds each step took, at the start of the next.
+step() {
+  [ -n "${step_name:-}" ] && echo "   ($step_name: $((SECONDS - step_start)) s)"
+  step_name=$1
+  step_start=$SECONDS
+  [ -n "$step_name" ] && echo "== aarch64 (emulated): $step_name"
+  return 0
+}
+
+wheel=$(fresh_wheel aarch64)
+if [ -z "$wheel" ]; then
   bash tools/build_wheel_aarch64.sh >build/build_wheel_aarch64.log 2>&1 || { cat build/build_wheel_aarch64.log; exit 1; }
+  wheel=$(fresh_wheel aarch64)
 fi
-wheel=$(ls dist/korvel-*-manylinux2014_aarch64.*.whl)
 # The host's CMake and Ninja, from the venv the wheel was built in, for
 # the C++ build and for the tests that build korvel from source.
 PATH="$PWD/build/venv-aarch64-wheel/bin:$PATH"
 export PATH
 
-echo "== aarch64 (emulated): C++ unit tests"
+step "C++ unit tests"
 cmake -S . -B build/aarch64-tests -G Ninja --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKORVEL_TESTS=ON -DKORVEL_PYTHON_MODULE=OFF -DKORVEL_WERROR=ON -DKORVEL_CHECK_FACTS=ON >/dev/null
 cmake --build build/aarch64-tests --parallel
 ctest --test-dir build/aarch64-tests --output-on-failure --parallel "$(nproc)" --progress
 
-echo "== aarch64 (emulated): the Python tests against $wheel"
+step "the Python tests against $wheel"
 # The test requirements as aarch64 wheels, resolved by the host's pip for
 # the sysroot's platform (far faster than pip under emulation), then
 # installed by the emulated pip from that folder alone. PySpark comes only
@@ -72,6 +89,8 @@ if [ "$(cat "$venv/.korvel-requirements" 2>/dev/null)" != "$stamp" ]; then
     "$host311" -m compileall -q -j0 "$venv/lib/python3.11/site-packages" >/dev/null || true
   fi
   echo "$stamp" >"$venv/.korvel-requirements"
+  rm -rf build/aarch64-wheelhouse  # pip's cache keeps what it downloaded
+  echo "   (the test requirements installed: $((SECONDS - step_start)) s)"
 fi
 "$venv/bin/python" -m pip install -q --no-index --no-deps --force-reinstall "$wheel"
 # KORVEL_EMULATED names the emulator for the tests that cannot hold under
@@ -82,14 +101,14 @@ KORVEL_PROBE_DIR=$PWD/build/aarch64-tests/tests/probe \
 KORVEL_WHEELHOUSE=$PWD/dist \
   "$venv/bin/python" -m pytest -q -p no:cacheprovider tests/python "$@"
 
-echo "== aarch64 (emulated): the corpus stems against the x86-64 wheel's"
-x86_wheel=$(ls dist/korvel-*-manylinux2014_x86_64.*.whl 2>/dev/null || true)
+step "the corpus stems against the x86-64 wheel's"
+x86_wheel=$(fresh_wheel x86_64)
 rm -rf build/aarch64-stems
 mkdir -p build/aarch64-stems
 if [ -n "$x86_wheel" ]; then
   "$host311" -m zipfile -e "$x86_wheel" build/aarch64-stems/x86_64-korvel
 else
-  echo "(no x86-64 wheel in dist/: the x86-64 side is built from the tree)"
+  echo "(no x86-64 wheel in dist/ as new as the sources: the x86-64 side is built from the tree)"
   "$host311" -m pip install -q --root-user-action=ignore --no-deps --target build/aarch64-stems/x86_64-korvel .
 fi
 "$host311" tools/stem_word_lists.py --korvel build/aarch64-stems/x86_64-korvel build/aarch64-stems/x86_64 >/dev/null
@@ -101,3 +120,4 @@ else
   echo "stems: aarch64 differs from x86-64" >&2
   exit 1
 fi
+step ""

@@ -131,6 +131,8 @@ make_sysroot() {
   rm -rf "$SYSROOT"
   mv "$tmp" "$SYSROOT"
   printf '%s\n' "${wanted[@]}" >"$SYSROOT/.korvel-packages"
+  # The package lists and .debs serve only to make it again.
+  rm -rf "$debs" "$base/apt/lists" "$base/apt/archives" "$base/apt/"*.bin
   du -sh "$SYSROOT" | sed 's/^/aarch64_sysroot: made, /' >&2
 }
 
