@@ -44,6 +44,12 @@ step() {
   return 0
 }
 
+# The test build and the venv point at the sysroot they were made with:
+# made with another (another cache folder), they start again.
+for dir in build/aarch64-tests build/venv-aarch64; do
+  [ "$(cat "$dir/.korvel-sysroot" 2>/dev/null)" = "$KORVEL_AARCH64_SYSROOT" ] || rm -rf "$dir"
+done
+
 wheel=$(fresh_wheel aarch64)
 if [ -z "$wheel" ]; then
   bash tools/build_wheel_aarch64.sh >build/build_wheel_aarch64.log 2>&1 || { cat build/build_wheel_aarch64.log; exit 1; }
@@ -57,6 +63,7 @@ export PATH
 step "C++ unit tests"
 cmake -S . -B build/aarch64-tests -G Ninja --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKORVEL_TESTS=ON -DKORVEL_PYTHON_MODULE=OFF -DKORVEL_WERROR=ON -DKORVEL_CHECK_FACTS=ON >/dev/null
+echo "$KORVEL_AARCH64_SYSROOT" >build/aarch64-tests/.korvel-sysroot
 cmake --build build/aarch64-tests --parallel
 ctest --test-dir build/aarch64-tests --output-on-failure --parallel "$(nproc)" --progress
 
@@ -82,6 +89,7 @@ if [ "$(cat "$venv/.korvel-requirements" 2>/dev/null)" != "$stamp" ]; then
     --python-version 3.11 --implementation cp --abi cp311 --abi abi3 --abi none \
     --find-links build/aarch64-wheelhouse -d build/aarch64-wheelhouse "${requirements[@]/#/-r}"
   make_venv "$emulated_python" "$venv" >/dev/null
+  echo "$KORVEL_AARCH64_SYSROOT" >"$venv/.korvel-sysroot"
   "$venv/bin/python" -m pip install -q --no-compile --no-index --find-links build/aarch64-wheelhouse \
     "${requirements[@]/#/-r}"
   # Bytecode written natively: any CPython 3.11 writes the same files.

@@ -32,6 +32,10 @@ python=$(make_venv "${pythons[0]}" build/venv-aarch64-wheel)
 PATH="$(dirname "$python"):$PATH"
 export PATH
 
+# The build folder keeps the sysroot's paths: made with another, it starts again.
+[ "$(cat build/cross-aarch64/.korvel-sysroot 2>/dev/null)" = "$KORVEL_AARCH64_SYSROOT" ] || rm -rf build/cross-aarch64
+mkdir -p build/cross-aarch64
+echo "$KORVEL_AARCH64_SYSROOT" >build/cross-aarch64/.korvel-sysroot
 rm -rf build/wheels-aarch64 dist/korvel-*aarch64*.whl
 mkdir -p build/wheels-aarch64 dist
 _PYTHON_HOST_PLATFORM=linux-aarch64 "$python" -m pip wheel -q --no-build-isolation --no-deps -w build/wheels-aarch64 . \
