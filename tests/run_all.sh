@@ -3,8 +3,10 @@
 # then the Python tests (pytest) on every CPython from 3.11 on that
 # tools/find_pythons.sh finds, each in a venv of its own under build/, against
 # a fresh install of korvel and a probe extension built for it. The README's
-# third-party recipes run on the oldest of them. Arguments go to every pytest
-# run. It installs the Debian packages the tests need when it can (as root or
+# third-party recipes run on the oldest of them. Then the interpreters the
+# host lacks (tests/run_newer_pythons.sh: 3.14 and 3.15 in a Debian testing
+# chroot, free-threaded 3.13) and the aarch64 build under emulation
+# (tests/run_aarch64.sh). Arguments go to every pytest run. It installs the Debian packages the tests need when it can (as root or
 # through `sudo -n`), and otherwise stops and prints the line to run as root.
 # It ends with one line naming every step or test that did not run here and
 # why; with CI=true any of them fails the run instead.
@@ -67,7 +69,8 @@ if [ ${#failed[@]} -gt 0 ]; then
   exit 1
 fi
 
-# Later suites, one line each, go here.
+# The aarch64 wheel and the C++ tests, under emulation.
+bash tests/run_aarch64.sh "$@"
 
 cache=$("build/venv-$(python_minor "${pythons[0]}")/bin/python" -m pip cache dir 2>/dev/null || true)
 line="== took $((SECONDS / 60)) min $((SECONDS % 60)) s; build/ holds $(du -sh build | cut -f1)B"

@@ -25,3 +25,4 @@ python3 -m auditwheel repair --plat "$PLATFORM" -w dist build/wheels/korvel-*-cp
 python3 -m auditwheel show dist/korvel-*.whl
 ls dist/korvel-*-cp311-abi3-*"$PLATFORM"*.whl
 bash tools/build_wheel_free_threaded.sh
+bash tools/build_wheel_aarch64.sh

@@ -14,6 +14,9 @@ SHARED = REPO.parent / "shared"
 FREE_THREADED = sysconfig.get_config_var("Py_GIL_DISABLED") == 1
 
 SANITIZED = bool(os.environ.get("KORVEL_SANITIZED"))
+# The emulator the tests run under, if any (tests/run_aarch64.sh runs them
+# on aarch64 under qemu-user), for the few tests that cannot hold there.
+EMULATED = os.environ.get("KORVEL_EMULATED", "")
 # Under CI a test may not skip for want of something the test command
 # should have provided: the probe, a wheel, a third-party library.
 IN_CI = os.environ.get("CI") == "true"

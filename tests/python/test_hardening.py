@@ -1,7 +1,10 @@
 """The installed extension is built hardened: bound at load time with a
 read-only relocation table, a stack that cannot run code, stack protection,
 control-flow landing pads, and only its initialiser exported; and its
-control-flow property note is what the README says it is."""
+control-flow property note is what the README says it is. On aarch64
+(tests/run_aarch64.sh) the same checks run on the cross-built wheel, and
+its landing pads and branch-protection note are checked against the
+README."""
 
 import platform
 import re
@@ -101,3 +104,71 @@ def test_the_control_flow_note_is_as_the_readme_says():
     properties = re.findall(r"x86 feature: (.*)", run("readelf", "-nW"))
     features = {feature.strip() for line in properties for feature in line.split(",")}
     assert ({"IBT", "SHSTK"} <= features) == claims[0], properties
+
+
+# aarch64's landing pads: PACIASP and PACIBSP (which sign the return
+# address) and BTI C and BTI JC, as little-endian instruction words.
+AARCH64_LANDING_PADS = {bytes.fromhex(word)[::-1] for word in ("d503233f", "d503237f", "d503245f", "d50324df")}
+AARCH64_NOTE_SENTENCE = "carries no AArch64 feature note"
+
+
+def code_pointers_in_data():
+    """The code addresses that the library stores, and the sections holding them."""
+    sections = []
+    for line in run("readelf", "-SW").splitlines():
+        match = re.search(r"\]\s+(\S+)\s+\S+\s+([0-9a-f]+)\s+[0-9a-f]+\s+([0-9a-f]+)", line)
+        if match:
+            sections.append((match.group(1), int(match.group(2), 16), int(match.group(3), 16)))
+    text_address, _, text_size = section(".text")
+    found = []
+    for line in run("readelf", "-rW").splitlines():
+        fields = line.split()
+        if len(fields) >= 4 and fields[2] == "R_AARCH64_RELATIVE":
+            where, target = int(fields[0], 16), int(fields[3], 16)
+            if text_address <= target < text_address + text_size:
+                holder = next(name for name, start, size in sections if start <= where < start + size)
+                found.append((holder, target))
+    return found
+
+
+@pytest.mark.skipif(platform.machine() != "aarch64", reason="checks aarch64 code")
+def test_every_function_that_korvel_enters_indirectly_starts_with_a_landing_pad():
+    # Built with -mbranch-protection=standard, korvel's own functions that
+    # are called through a pointer (the initialiser, the stem entry in its
+    # method record) begin by signing their return address or with a BTI
+    # landing pad. The start-up and shut-down hooks in .init_array and
+    # .fini_array come from the system's start files and libgcc, built
+    # without, which is why the library carries no feature note.
+    address, offset, _ = section(".text")
+    code = LIBRARY.read_bytes()
+    (initialiser,) = [
+        line.split()[0] for line in run("nm", "-D", "--defined-only").splitlines() if "PyInit_korvel" in line
+    ]
+    own = {"PyInit_korvel": int(initialiser, 16)}
+    for holder, target in code_pointers_in_data():
+        if not holder.endswith("_array"):
+            own[f"pointer in {holder} to {hex(target)}"] = target
+    assert len(own) >= 2, own
+    no_landing_pad = [
+        name for name, where in own.items() if code[where - address + offset :][:4] not in AARCH64_LANDING_PADS
+    ]
+    assert no_landing_pad == []
+
+
+@pytest.mark.skipif(platform.machine() != "aarch64", reason="checks aarch64's feature note")
+def test_the_branch_protection_note_is_as_the_readme_says():
+    # The loader turns BTI on only for a library whose note says so; the
+    # README claims branch protection only if readelf shows the note.
+    readme = " ".join((REPO / "README.md").read_text(encoding="utf-8").split())
+    noted = "AArch64 feature:" in run("readelf", "-nW")
+    assert (AARCH64_NOTE_SENTENCE not in readme) == noted
+
+
+@pytest.mark.skipif(platform.machine() != "aarch64", reason="64 KiB pages are an aarch64 kernel option")
+def test_the_segments_are_aligned_for_64_kib_pages():
+    # Emulation runs on the host's 4 KiB pages; some aarch64 kernels use
+    # 64 KiB, and a library aligned to less does not load there.
+    alignments = [
+        int(line.split()[-1], 16) for line in run("readelf", "-lW").splitlines() if line.split()[:1] == ["LOAD"]
+    ]
+    assert alignments and min(alignments) >= 64 * 1024, alignments

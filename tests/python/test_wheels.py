@@ -1,8 +1,9 @@
 """The portable wheels that tools/build_wheels.sh leaves in dist/: the
-stable-ABI wheel for CPython 3.11 and every later GIL build, and the wheel
-for free-threaded CPython 3.13. Each installs, into a fresh virtual
-environment away from the source tree, exactly on the interpreters it is
-for, and stems a word there."""
+stable-ABI wheel for CPython 3.11 and every later GIL build (for x86-64,
+and for aarch64 where it was cross-built), and the wheel for free-threaded
+CPython 3.13 (x86-64). Each installs, into a fresh virtual environment away
+from the source tree, exactly on the interpreters and machine it is for,
+and stems a word there."""
 
 import os
 import platform
@@ -27,10 +28,13 @@ BUILT = {"cp311-abi3": "the stable-ABI wheel", "cp313-cp313t": "the free-threade
 
 
 def takes(wheel):
-    """Whether this interpreter can install the wheel: a GIL build takes the
-    stable-ABI wheel of its own or an earlier version, a free-threaded build
-    only the wheel of its own version and build."""
-    minor, abi = WHEEL_NAME.match(wheel.name).group(1, 2)
+    """Whether this interpreter can install the wheel: one for this machine,
+    and then a GIL build takes the stable-ABI wheel of its own or an earlier
+    version, a free-threaded build only the wheel of its own version and
+    build."""
+    minor, abi, platforms = WHEEL_NAME.match(wheel.name).group(1, 2, 3)
+    if not platforms.endswith(f"_{platform.machine()}"):
+        return False
     own = f"cp3{sys.version_info[1]}{'t' if FREE_THREADED else ''}"
     if abi == "abi3":
         return not FREE_THREADED and sys.version_info[1] >= int(minor)
@@ -38,23 +42,40 @@ def takes(wheel):
 
 
 def korvel_wheels():
-    wheels = [wheel for wheel in sorted(WHEELHOUSE.glob("korvel-*.whl")) if WHEEL_NAME.match(wheel.name)]
+    """The wheels in dist/ for this machine; pip cannot even be asked about
+    another machine's."""
+    wheels = [
+        wheel
+        for wheel in sorted(WHEELHOUSE.glob("korvel-*.whl"))
+        if WHEEL_NAME.match(wheel.name) and wheel.name.endswith(f"_{platform.machine()}.whl")
+    ]
     if not wheels:
-        unavailable(f"no wheels in {WHEELHOUSE}: run tools/build_wheels.sh")
+        unavailable(f"no wheels for {platform.machine()} in {WHEELHOUSE}: run tools/build_wheels.sh")
     return wheels
 
 
+# The wheels tools/build_wheels.sh makes for each machine.
+BUILT_ON = {"x86_64": set(BUILT), "aarch64": {"cp311-abi3"}}
+
+
 def test_the_wheel_is_portable_and_for_the_stable_abi():
-    machine = platform.machine()
     tags = {}
     for wheel in sorted(WHEELHOUSE.glob("korvel-*.whl")):
         python, abi, platforms = wheel.name.removesuffix(".whl").split("-")[2:]
-        tags[f"{python}-{abi}"] = platforms
-    if "cp311-abi3" not in tags:
-        unavailable(f"no stable-ABI wheel in {WHEELHOUSE}: run tools/build_wheels.sh")
-    if "cp313-cp313t" not in tags:
+        tags.setdefault(platforms, set()).add(f"{python}-{abi}")
+    machine = platform.machine()
+    mine = tags.get(f"manylinux2014_{machine}.manylinux_2_17_{machine}", set())
+    if "cp311-abi3" not in mine:
+        unavailable(f"no stable-ABI wheel for {machine} in {WHEELHOUSE}: run tools/build_wheels.sh")
+    if machine == "x86_64" and "cp313-cp313t" not in mine:
         unavailable(f"no free-threaded wheel in {WHEELHOUSE}: tools/build_wheels.sh could not make it here")
-    assert tags == dict.fromkeys(BUILT, f"manylinux2014_{machine}.manylinux_2_17_{machine}")
+    # Every wheel is manylinux_2_17 for a machine it is built for, and each
+    # machine has exactly its own set.
+    assert tags == {
+        f"manylinux2014_{name}.manylinux_2_17_{name}": BUILT_ON[name]
+        for name in BUILT_ON
+        if f"manylinux2014_{name}.manylinux_2_17_{name}" in tags or name == machine
+    }, tags
 
 
 def test_each_wheel_installs_where_it_is_for_and_stems(tmp_path):

@@ -1,0 +1,199 @@
+#!/usr/bin/env bash
+# The arm64 (aarch64) Debian sysroot that korvel is cross-built against and
+# tested in under user-mode emulation (qemu-aarch64-static), made once and
+# kept in the cache folder:
+#
+#     bash tools/aarch64_sysroot.sh host-tools   installs the cross compiler and qemu when
+#                                                missing (as root, or fails saying what to run)
+#     bash tools/aarch64_sysroot.sh path         makes it if missing; prints its folder
+#     bash tools/aarch64_sysroot.sh run CMD ...  runs an aarch64 program under emulation
+#                                                (CMD is looked up in the sysroot's
+#                                                /usr/bin when it has no slash)
+#
+# The sysroot holds CPython 3.11 (with its headers, venv and ensurepip),
+# the C++ runtime, GoogleTest and the JSON reader, as Debian's arm64
+# packages of this machine's release, unpacked with `dpkg -x`: nothing is
+# installed on the host, no foreign architecture is added to its dpkg and no
+# binfmt handler is registered. apt works from a private state (its own
+# configuration, an empty dpkg status, the host's sources copied in), so
+# it needs no root. The sysroot's python3.11 is a two-line wrapper that
+# runs the aarch64 interpreter under qemu, so that venvs, pip and every
+# subprocess started on sys.executable work as on a native machine.
+#
+# The host needs qemu-aarch64-static (qemu-user-static) and, for the
+# builds, g++-aarch64-linux-gnu. Both are installed without their
+# recommended packages: qemu-user-static recommends binfmt-support, which
+# would register handlers on the host.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tools/lib.sh
+source "$here/lib.sh"
+
+# What the sysroot holds. libstdc++6 and libgcc-s1 are named because
+# python3.11 does not pull them in. Bump the layout number when the way the
+# sysroot is made changes, so that a cached one is made again.
+PACKAGES=(python3.11 libpython3.11-dev libpython3.11-stdlib python3.11-venv libstdc++6 libgcc-s1
+  libgtest-dev nlohmann-json3-dev)
+LAYOUT=1
+
+codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+[ -n "$codename" ] || { echo "aarch64_sysroot: no VERSION_CODENAME in /etc/os-release" >&2; exit 1; }
+key=$(printf '%s\n' "$LAYOUT" "$codename" "${PACKAGES[@]}" | sha256sum | cut -c1-12)
+base=$KORVEL_CACHE/aarch64
+SYSROOT=$base/sysroot-$codename-$key
+QEMU=$(command -v qemu-aarch64-static || true)
+
+need_qemu() {
+  [ -n "$QEMU" ] && return 0
+  echo "aarch64_sysroot: qemu-aarch64-static is missing: apt-get install --no-install-recommends qemu-user-static" >&2
+  return 1
+}
+
+# A private apt for arm64: its own configuration, lists, cache and an empty
+# dpkg status, with the host's sources (whatever mirrors it uses) copied in.
+private_apt() {
+  local apt=$base/apt
+  mkdir -p "$apt/etc/sources.list.d" "$apt/etc/preferences.d" "$apt/etc/apt.conf.d" "$apt/lists/partial" "$apt/archives/partial" \
+    "$apt/dpkg"
+  : >"$apt/dpkg/status"
+  rm -f "$apt/etc/sources.list.d/"*
+  [ -f /etc/apt/sources.list ] && cp /etc/apt/sources.list "$apt/etc/sources.list"
+  [ -f "$apt/etc/sources.list" ] || : >"$apt/etc/sources.list"
+  local file
+  for file in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ -f "$file" ] && cp "$file" "$apt/etc/sources.list.d/"
+  done
+  cat >"$apt/apt.conf" <<EOF
+APT::Architecture "arm64";
+APT::Architectures { "arm64"; };
+APT::Install-Recommends "false";
+APT::Sandbox::User "root";
+Dir::Etc "$apt/etc";
+Dir::Etc::SourceList "$apt/etc/sources.list";
+Dir::Etc::SourceParts "$apt/etc/sources.list.d";
+Dir::Etc::Preferences "$apt/etc/preferences";
+Dir::Etc::PreferencesParts "$apt/etc/preferences.d";
+Dir::Etc::Trusted "/etc/apt/trusted.gpg";
+Dir::Etc::TrustedParts "/etc/apt/trusted.gpg.d";
+Dir::State "$apt";
+Dir::State::Lists "$apt/lists";
+Dir::State::status "$apt/dpkg/status";
+Dir::Cache "$apt";
+Dir::Cache::Archives "$apt/archives";
+Dir::Log "$apt";
+EOF
+  echo "$apt/apt.conf"
+}
+
+make_sysroot() {
+  need_qemu || return 1
+  command -v dpkg-deb >/dev/null && command -v apt-get >/dev/null || {
+    echo "aarch64_sysroot: needs Debian's apt-get and dpkg-deb" >&2
+    return 1
+  }
+  echo "== the arm64 sysroot for $codename, into $SYSROOT" >&2
+  local conf
+  conf=$(private_apt)
+  export APT_CONFIG=$conf
+  apt-get update -q >&2
+  # The closure of the packages, as apt would install it on an empty arm64
+  # system, then each .deb unpacked.
+  local -a wanted
+  mapfile -t wanted < <(apt-get install -s -q "${PACKAGES[@]}" | awk '$1 == "Inst" { print $2 "=" substr($3, 2) }')
+  [ ${#wanted[@]} -gt 0 ] || { echo "aarch64_sysroot: apt resolved no packages" >&2; return 1; }
+  local debs=$base/debs
+  mkdir -p "$debs"
+  (cd "$debs" && apt-get download -q "${wanted[@]}" >&2)
+  local tmp=$SYSROOT.tmp.$$
+  rm -rf "$tmp"
+  mkdir -p "$tmp"
+  local spec name version deb
+  for spec in "${wanted[@]}"; do
+    name=${spec%%=*}
+    version=${spec#*=}
+    deb=$(ls "$debs/${name}_${version//:/%3a}_"*.deb)
+    dpkg-deb -x "$deb" "$tmp"
+  done
+  # Debian ships no compiled bytecode; the emulated interpreter would
+  # compile the standard library on every run without write access, and
+  # slowly. Any CPython 3.11 writes the same files (one magic number).
+  local host311
+  host311=$(bash "$here/find_pythons.sh" 2>/dev/null | head -n1 || true)
+  if [ -n "$host311" ] && [ "$(python_minor "$host311")" = 3.11 ]; then
+    "$host311" -m compileall -q -j0 -s "$tmp" -p "$SYSROOT" "$tmp/usr/lib/python3.11" >/dev/null || true
+  fi
+  # The interpreter runs under qemu behind a wrapper of the same name; -0
+  # gives it the wrapper's path as its own, so a venv made from it points
+  # back to the wrapper.
+  mv "$tmp/usr/bin/python3.11" "$tmp/usr/bin/python3.11.aarch64"
+  write_wrapper "$tmp"
+  ln -sfn python3.11 "$tmp/usr/bin/python3"
+  rm -rf "$SYSROOT"
+  mv "$tmp" "$SYSROOT"
+  printf '%s\n' "${wanted[@]}" >"$SYSROOT/.korvel-packages"
+  # The package lists and .debs serve only to make it again.
+  rm -rf "$debs" "$base/apt/lists" "$base/apt/archives" "$base/apt/"*.bin
+  du -sh "$SYSROOT" | sed 's/^/aarch64_sysroot: made, /' >&2
+}
+
+write_wrapper() {
+  local root=$1
+  cat >"$root/usr/bin/python3.11" <<EOF
+#!/bin/sh
+exec "$QEMU" -L "$SYSROOT" -0 "\$0" "$SYSROOT/usr/bin/python3.11.aarch64" "\$@"
+EOF
+  chmod +x "$root/usr/bin/python3.11"
+}
+
+HOST_PACKAGES=(g++-aarch64-linux-gnu qemu-user-static)
+HOST_TOOLS=(aarch64-linux-gnu-g++ qemu-aarch64-static)
+
+host_tools() {
+  local tool missing=()
+  for tool in "${HOST_TOOLS[@]}"; do
+    command -v "$tool" >/dev/null || missing+=("$tool")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "aarch64_sysroot: ${missing[*]} missing" >&2
+  bash "$here/install_debian_packages.sh" --no-install-recommends "${HOST_PACKAGES[@]}" >&2 || return 1
+  QEMU=$(command -v qemu-aarch64-static || true)
+}
+
+ensure_sysroot() {
+  if [ ! -f "$SYSROOT/.korvel-packages" ]; then
+    mkdir -p "$base"
+    # One maker at a time; a second caller waits and then finds it made.
+    exec 9>"$base/.lock"
+    flock 9
+    [ -f "$SYSROOT/.korvel-packages" ] || make_sysroot || return 1
+    exec 9>&-
+  fi
+  need_qemu
+}
+
+case "${1:-}" in
+  host-tools)
+    host_tools
+    ;;
+  path)
+    ensure_sysroot || exit 1
+    echo "$SYSROOT"
+    ;;
+  run)
+    shift
+    [ $# -gt 0 ] || { echo "usage: $0 run CMD [ARG ...]" >&2; exit 2; }
+    ensure_sysroot || exit 1
+    program=$1
+    shift
+    [[ "$program" == */* ]] || program=$SYSROOT/usr/bin/$program
+    # The interpreter's wrapper is a host script that starts qemu itself.
+    if [ "$(head -c2 "$program")" = "#!" ]; then
+      exec "$program" "$@"
+    fi
+    exec "$QEMU" -L "$SYSROOT" "$program" "$@"
+    ;;
+  *)
+    echo "usage: $0 host-tools | path | run CMD [ARG ...]" >&2
+    exit 2
+    ;;
+esac
