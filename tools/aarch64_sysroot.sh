@@ -107,10 +107,10 @@ make_sysroot() {
   local tmp=$SYSROOT.tmp.$$
   rm -rf "$tmp"
   mkdir -p "$tmp"
-  local spec name version deb
-  for spec in "${wanted[@]}"; do
-    name=${spec%%=*}
-    version=${spec#*=}
+  local pinned name version deb
+  for pinned in "${wanted[@]}"; do
+    name=${pinned%%=*}
+    version=${pinned#*=}
     deb=$(ls "$debs/${name}_${version//:/%3a}_"*.deb)
     dpkg-deb -x "$deb" "$tmp"
   done
