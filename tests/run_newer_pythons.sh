@@ -19,7 +19,7 @@ cd "$(dirname "$0")/.."
 source tools/lib.sh
 
 failed=()
-abi3_wheel=$(ls dist/korvel-*-cp311-abi3-*.whl 2>/dev/null | head -n 1 || true)
+abi3_wheel=$(ls dist/korvel-*-cp311-abi3-*"_$(uname -m)".whl 2>/dev/null | head -n 1 || true)
 if [ -z "$abi3_wheel" ]; then
   echo "run_newer_pythons: no stable-ABI wheel in dist/: run tools/build_wheels.sh first" >&2
   exit 1
@@ -62,7 +62,7 @@ venv=/root/venv-$minor
 "$venv/bin/python" -c "import sys; print(\"== Python\", sys.version.split()[0], \"in Debian testing (\" + sys.executable + \")\")"
 "$venv/bin/python" -m pip install -q -r /work/korvel/tests/requirements.txt
 # The wheel, from a folder away from the tree.
-"$venv/bin/python" -m pip install -q --force-reinstall --no-deps --no-index /work/wheels/korvel-*-cp311-abi3-*.whl
+"$venv/bin/python" -m pip install -q --force-reinstall --no-deps --no-index /work/wheels/korvel-*-cp311-abi3-*"_$(uname -m)".whl
 cmake --fresh -S /work/korvel -B "/root/probe-$minor" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKORVEL_PYTHON_MODULE=OFF -DKORVEL_PROBE=ON -DKORVEL_WERROR=ON -DPython_EXECUTABLE="$venv/bin/python" >/dev/null
 cmake --build "/root/probe-$minor" >/dev/null

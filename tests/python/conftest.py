@@ -37,9 +37,21 @@ def pytest_report_header(config):
     return f"korvel from {korvel.__file__}" + (" (sanitizer build)" if SANITIZED else "")
 
 
+# The reason of a test that checks what another machine, build or runtime
+# has, and so has nothing to check here (an aarch64 check on x86-64, a limit
+# that qemu-user ignores): it is not a test left out for want of something.
+DOES_NOT_APPLY = "does not apply here: "
+
+
+def only_where(condition, why):
+    """Runs the test only where `condition` holds; elsewhere it does not apply."""
+    return pytest.mark.skipif(not condition, reason=DOES_NOT_APPLY + why)
+
+
 def pytest_terminal_summary(terminalreporter):
     """Records each skipped test and why in the file that the test command
-    prints at its end (KORVEL_NOT_RUN_FILE), one line a reason."""
+    prints at its end (KORVEL_NOT_RUN_FILE), one line a reason. Tests that
+    do not apply to this machine or build are not recorded."""
     where = os.environ.get("KORVEL_NOT_RUN_FILE")
     skipped = terminalreporter.stats.get("skipped", [])
     if not where or not skipped:
@@ -47,7 +59,10 @@ def pytest_terminal_summary(terminalreporter):
     by_reason = {}
     for report in skipped:
         reason = report.longrepr[2] if isinstance(report.longrepr, tuple) else str(report.longrepr)
-        by_reason.setdefault(reason.removeprefix("Skipped: "), []).append(report.nodeid.split("/")[-1])
+        reason = reason.removeprefix("Skipped: ")
+        if reason.startswith(DOES_NOT_APPLY):
+            continue
+        by_reason.setdefault(reason, []).append(report.nodeid.split("/")[-1])
     version = ".".join(map(str, sys.version_info[:2]))
     with open(where, "a", encoding="utf-8") as out:
         for reason, tests in by_reason.items():

@@ -13,7 +13,7 @@ import subprocess
 from pathlib import Path
 
 import pytest
-from conftest import REPO, unavailable
+from conftest import REPO, only_where, unavailable
 
 import korvel
 
@@ -64,7 +64,7 @@ def section(name):
     raise AssertionError(f"no {name} section")
 
 
-@pytest.mark.skipif(platform.machine() != "x86_64", reason="endbr64 is x86-64's landing pad")
+@only_where(platform.machine() == "x86_64", "endbr64 is x86-64's landing pad")
 def test_every_function_that_can_be_entered_indirectly_starts_with_endbr64():
     address, offset, size = section(".text")
     code = LIBRARY.read_bytes()
@@ -96,7 +96,7 @@ def test_every_function_that_can_be_entered_indirectly_starts_with_endbr64():
 CET_CLAIMS = {"carries no IBT or SHSTK property note": False, "carries the IBT and SHSTK property note": True}
 
 
-@pytest.mark.skipif(platform.machine() != "x86_64", reason="IBT and SHSTK are x86-64's")
+@only_where(platform.machine() == "x86_64", "IBT and SHSTK are x86-64's")
 def test_the_control_flow_note_is_as_the_readme_says():
     readme = " ".join((REPO / "README.md").read_text(encoding="utf-8").split())
     claims = [present for claim, present in CET_CLAIMS.items() if claim in readme]
@@ -131,7 +131,7 @@ def code_pointers_in_data():
     return found
 
 
-@pytest.mark.skipif(platform.machine() != "aarch64", reason="checks aarch64 code")
+@only_where(platform.machine() == "aarch64", "checks aarch64 code")
 def test_every_function_that_korvel_enters_indirectly_starts_with_a_landing_pad():
     # Built with -mbranch-protection=standard, korvel's own functions that
     # are called through a pointer (the initialiser, the stem entry in its
@@ -155,7 +155,7 @@ def test_every_function_that_korvel_enters_indirectly_starts_with_a_landing_pad(
     assert no_landing_pad == []
 
 
-@pytest.mark.skipif(platform.machine() != "aarch64", reason="checks aarch64's feature note")
+@only_where(platform.machine() == "aarch64", "checks aarch64's feature note")
 def test_the_branch_protection_note_is_as_the_readme_says():
     # The loader turns BTI on only for a library whose note says so; the
     # README claims branch protection only if readelf shows the note.
@@ -164,7 +164,7 @@ def test_the_branch_protection_note_is_as_the_readme_says():
     assert (AARCH64_NOTE_SENTENCE not in readme) == noted
 
 
-@pytest.mark.skipif(platform.machine() != "aarch64", reason="64 KiB pages are an aarch64 kernel option")
+@only_where(platform.machine() == "aarch64", "64 KiB pages are an aarch64 kernel option")
 def test_the_segments_are_aligned_for_64_kib_pages():
     # Emulation runs on the host's 4 KiB pages; some aarch64 kernels use
     # 64 KiB, and a library aligned to less does not load there.

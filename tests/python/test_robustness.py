@@ -10,7 +10,7 @@ import textwrap
 import threading
 
 import pytest
-from conftest import EMULATED, FREE_THREADED, SANITIZED, SHARED
+from conftest import EMULATED, FREE_THREADED, SANITIZED, SHARED, only_where
 
 import korvel
 
@@ -254,7 +254,7 @@ def test_the_letter_rules_reserve_their_greatest_growth_once():
 
 
 @needs_plain_allocator
-@pytest.mark.skipif(EMULATED == "qemu-user", reason="qemu-user ignores setrlimit(RLIMIT_AS): no allocation ever fails")
+@only_where(EMULATED != "qemu-user", "qemu-user ignores setrlimit(RLIMIT_AS): no allocation ever fails")
 def test_memory_exhausted_by_a_huge_word_is_memory_error():
     # (The sanitizer runtime reserves address space of its own, so the limit
     # means nothing there.)
