@@ -13,7 +13,7 @@ import types
 from pathlib import Path
 
 import pytest
-from conftest import REPO, SHARED, readme_python_block, require, unavailable
+from conftest import DOES_NOT_APPLY, EMULATED, REPO, SHARED, readme_python_block, require, unavailable
 
 import korvel
 
@@ -108,6 +108,10 @@ def test_spark_recipe(words, requirements, tmp_path):
         require("pyspark.sql")
         python = sys.executable
     else:
+        if EMULATED:
+            # The newest releases are tried once, on the host; emulation
+            # runs the recipe with the pinned set.
+            pytest.skip(DOES_NOT_APPLY + "the newest pandas and pyspark are tried on the host, not under emulation")
         python = os.environ.get("KORVEL_SPARK_NEWEST_PYTHON")
         if not python:
             unavailable("KORVEL_SPARK_NEWEST_PYTHON is not set: tests/run_python_suite.sh --thirdparty makes that venv")

@@ -248,9 +248,10 @@ def test_the_letter_rules_reserve_their_greatest_growth_once():
     # The peak comes after, as CPython decodes the stem: its UTF-8 length in
     # one byte a character, widened to two on meeting ž (5/3 + 10/3 beside
     # the form's 5/3, about 6.7 in all). A reservation short of 5/3 grows
-    # the form a second time, and the peak reaches 8.
+    # the form a second time, and the peak reaches 8. (Under qemu-user the
+    # emulator's own mappings add about 0.4 of the word.)
     result = subprocess.run([sys.executable, "-c", PEAK, "60000000", "zdz"], capture_output=True, text=True, check=True)
-    assert float(result.stdout) < 7.0
+    assert float(result.stdout) < 7.5
 
 
 @needs_plain_allocator
