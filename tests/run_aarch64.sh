@@ -31,7 +31,7 @@ host311=${pythons[0]}
 # A wheel in dist/ for MACHINE, unless the sources have changed since.
 fresh_wheel() {
   local wheel
-  wheel=$(ls dist/korvel-*-manylinux2014_"$1".*.whl 2>/dev/null) || return 0
+  wheel=$(ls dist/korvel-*-cp311-abi3-manylinux2014_"$1".*.whl 2>/dev/null) || return 0
   [ -z "$(find src CMakeLists.txt pyproject.toml -newer "$wheel" -print -quit)" ] && echo "$wheel"
   return 0
 }
