@@ -21,7 +21,7 @@ if ! id "$user" >/dev/null 2>&1; then
 fi
 command=("$@")
 [ ${#command[@]} -gt 0 ] ||
-  command=(bash -c 'bash tests/run_python_suite.sh "$(bash tools/find_pythons.sh | sed -n 1p)" build/venv-user')
+  command=(bash -c 'source tools/lib.sh && oldest=$(oldest_python) && bash tests/run_python_suite.sh "$oldest" build/venv-user')
 
 area=$(mktemp -d "${TMPDIR:-/tmp}/korvel-user.XXXXXX")
 trap 'rm -rf "$area"' EXIT

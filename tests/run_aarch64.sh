@@ -24,9 +24,7 @@ KORVEL_AARCH64_SYSROOT=$(bash tools/aarch64_sysroot.sh path)
 export KORVEL_AARCH64_SYSROOT
 emulated_python=$KORVEL_AARCH64_SYSROOT/usr/bin/python3.11
 toolchain=$PWD/tools/aarch64-toolchain.cmake
-mapfile -t pythons < <(bash tools/find_pythons.sh)
-[ ${#pythons[@]} -gt 0 ] || exit 1  # find_pythons.sh has said why
-host311=${pythons[0]}
+host311=$(oldest_python) || exit 1
 
 # A wheel in dist/ for MACHINE, unless the sources have changed since.
 fresh_wheel() {

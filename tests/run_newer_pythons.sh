@@ -29,9 +29,8 @@ fi
 # interpreter must give too.
 stems_311=""
 if [ -d ../shared/corpus ]; then
-  mapfile -t pythons < <(bash tools/find_pythons.sh)
-  [ ${#pythons[@]} -gt 0 ] || exit 1  # find_pythons.sh has said why
-  venv_311=$(make_venv "${pythons[0]}" build/venv-stems-3.11)
+  oldest=$(oldest_python) || exit 1
+  venv_311=$(make_venv "$oldest" build/venv-stems-3.11)
   "$venv_311" -m pip install -q --force-reinstall --no-deps --no-index "$abi3_wheel"
   stems_311=build/stems-3.11
   rm -rf "$stems_311"
