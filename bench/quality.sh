@@ -13,6 +13,6 @@ cd "$(dirname "$0")/.."
 # Into a venv under build/, first on PATH from here on.
 source tools/lib.sh
 use_venv build/venv-bench
-pip_install python3 "spacy-lookups-data==1.0.5" "PyStemmer==3.1.0"
+pip_install python3 -r requirements/quality.txt
 pip_install python3 --force-reinstall --no-deps .
 python3 bench/quality.py "$@"

@@ -11,6 +11,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib.sh
 use_venv build/venv-bench
-pip_install python3 "$(grep '^polars==' tests/requirements-thirdparty.txt)"
+pip_install python3 -r requirements/bench.txt
 pip_install python3 --force-reinstall --no-deps .
 python3 bench/recipes.py "$@"

@@ -15,7 +15,7 @@ bash tools/install_debian_packages.sh libbenchmark-dev libstemmer-dev
 # Into a venv under build/, first on PATH from here on.
 source tools/lib.sh
 use_venv build/venv-bench
-pip_install python3 "PyStemmer==3.1.0"
+pip_install python3 -r requirements/bench.txt
 # Always this checkout, never an older install that happens to be there.
 pip_install python3 --force-reinstall --no-deps .
 

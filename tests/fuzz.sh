@@ -19,7 +19,7 @@ seconds=${1:-60}
 bash tools/install_debian_packages.sh clang libclang-rt-14-dev cmake ninja-build
 # atheris in a venv under build/; the fuzzed extension is built for its python.
 use_venv build/venv-fuzz
-pip_install python3 atheris
+pip_install python3 -r requirements/fuzz.txt
 
 findings="$PWD/build/fuzz/findings"
 seeds="$PWD/build/fuzz/seeds"

@@ -6,13 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib.sh
 
-RUFF_VERSION=0.17.7
-
 bash tools/install_debian_packages.sh clang-format
 # ruff in a venv of its own under build/.
 use_venv build/venv-style
-if [ "$(python3 -m ruff --version 2>/dev/null)" != "ruff $RUFF_VERSION" ]; then
-  pip_install python3 "ruff==$RUFF_VERSION"
+if [ "$(python3 -m ruff --version 2>/dev/null)" != "$(sed -n 's/^ruff==/ruff /p' requirements/style.txt)" ]; then
+  pip_install python3 -r requirements/style.txt
 fi
 
 # The generated Unicode tables keep the layout their generator gives them.

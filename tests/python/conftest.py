@@ -81,7 +81,7 @@ def require(module_name):
     try:
         return importlib.import_module(module_name)
     except ImportError as error:
-        unavailable(f"{module_name} is not installed ({error}): pip install -r tests/requirements-thirdparty.txt")
+        unavailable(f"{module_name} is not installed ({error}): pip install -r requirements/thirdparty.txt")
 
 
 @pytest.fixture(scope="session")

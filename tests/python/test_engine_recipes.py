@@ -91,18 +91,18 @@ open(sys.argv[2], "w", encoding="utf-8").write(json.dumps(result))
 
 def pins(requirements):
     """The versions of pandas and pyspark that a requirements file pins."""
-    lines = (REPO / "tests" / requirements).read_text(encoding="utf-8").splitlines()
+    lines = (REPO / "requirements" / requirements).read_text(encoding="utf-8").splitlines()
     found = dict(line.split("==") for line in lines if line.startswith(("pandas==", "pyspark==")))
     assert set(found) == {"pandas", "pyspark"}, requirements
     return found
 
 
-@pytest.mark.parametrize("requirements", ["requirements-thirdparty.txt", "requirements-spark-newest.txt"])
+@pytest.mark.parametrize("requirements", ["thirdparty.txt", "spark-newest.txt"])
 def test_spark_recipe(words, requirements, tmp_path):
     """The recipe as a user runs it: a script started with a venv's python,
     the venv not activated, PYSPARK_PYTHON naming that python, and the
     recipe's module shipped to the workers."""
-    if requirements == "requirements-thirdparty.txt":
+    if requirements == "thirdparty.txt":
         require("pandas")
         require("pyarrow")
         require("pyspark.sql")
