@@ -25,12 +25,4 @@ for side in base tree; do
   python3 tools/stem_word_lists.py --korvel "$work/$side" "$work/$side-stems" >/dev/null
 done
 
-if diff -rq "$work/base-stems" "$work/tree-stems"; then
-  echo "stems: identical to $base ($(ls "$work/tree-stems" | wc -l) lists and modes, $(cat "$work"/tree-stems/* | wc -l) stems)"
-else
-  for file in "$work"/tree-stems/*; do
-    diff <(cat "$work/base-stems/$(basename "$file")") "$file" | head -20 || true
-  done
-  echo "stems: differ from $base" >&2
-  exit 1
-fi
+compare_stem_folders "$work/base-stems" "$work/tree-stems" "the working tree against $base"
