@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Runs korvel's commands as an ordinary user, the way a newcomer would, on a
-# copy of this clone that the user owns, with ../shared beside it, a home of
-# its own, the system's PATH (so the system's python3) and CI unset: first
-# the README's install command, then COMMAND (default: the Python tests on
-# the oldest interpreter that user finds, tests/run_python_suite.sh). Then it
-# checks what the run left: the user's pip freeze and pip list --user are
-# unchanged, nothing in the home is newer than a stamp taken before but
-# pip's cache and the korvel cache folder, and the copy's git status is
-# clean. Needs root (to make the user, korvel-ci, when it is missing, and
-# to change to it); the copy and the home are removed at exit.
+# clone of this one that the user owns, with a home of its own, Debian's own
+# python3 first on PATH and nothing else of this environment but CI and the
+# network settings: first the README's install command, then COMMAND
+# (default: the README's test command, the host tier). Then it checks what
+# the run left: the user's pip freeze and pip list --user are unchanged,
+# nothing in the home is newer than a stamp taken before but pip's cache and
+# the korvel cache folder, and the clone's git status is clean. With
+# --results DIR it copies the run's step table (build/steps.json), its logs
+# and its wheels (dist/) into DIR, for a later run to take as done. Needs
+# root (to make the user, korvel-ci, when it is missing, and to change to
+# it); the clone and the home are removed at exit.
 #
-#     bash tests/as_ordinary_user.sh [COMMAND...]
+#     bash tests/as_ordinary_user.sh [--results DIR] [COMMAND...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib.sh
@@ -19,23 +21,35 @@ user=${KORVEL_ORDINARY_USER:-korvel-ci}
 if ! id "$user" >/dev/null 2>&1; then
   run_as_root useradd --no-create-home --user-group --shell /bin/bash "$user"
 fi
+results=""
+if [ "${1:-}" = "--results" ]; then
+  results=$(mkdir -p "$2" && cd "$2" && pwd)
+  shift 2
+fi
+# The README's Set-up gives the install command, then the test command,
+# each the first line of a sh block of its own.
+readme_command() {
+  sed -n '/^## Set-up/,/^## /p' README.md | sed -n '/^```sh$/,/^```$/p' | grep -v '^```' | sed -n "$1p"
+}
+install=$(readme_command 1)
+[ -n "$install" ] || { echo "as_ordinary_user: no install command in the README's Set-up" >&2; exit 1; }
 command=("$@")
-[ ${#command[@]} -gt 0 ] ||
-  command=(bash -c 'source tools/lib.sh && oldest=$(oldest_python) && bash tests/run_python_suite.sh "$oldest" build/venv-user')
+if [ ${#command[@]} -eq 0 ]; then
+  test_command=$(readme_command 2)
+  [ -n "$test_command" ] || { echo "as_ordinary_user: no test command in the README's Set-up" >&2; exit 1; }
+  command=(bash -c "$test_command")
+fi
 
 area=$(mktemp -d "${TMPDIR:-/tmp}/korvel-user.XXXXXX")
 trap 'rm -rf "$area"' EXIT
 chmod 755 "$area"
 git clone -q . "$area/clone"
-[ -d ../shared ] && ln -s "$(cd ../shared && pwd)" "$area/shared"
 mkdir "$area/home"
 run_as_root chown -R "$user:" "$area/clone" "$area/home"
 
-install=$(sed -n '/^## Set-up/,/^## /p' README.md | sed -n '/^```sh$/,/^```$/p' | sed -n 2p)
-[ -n "$install" ] || { echo "as_ordinary_user: no install command in the README's Set-up" >&2; exit 1; }
-
-# The user's environment: nothing of this one's but the network settings.
-environment=(HOME="$area/home" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8)
+# The user's environment: nothing of this one's but CI and the network
+# settings; Debian's own python3 (/usr/bin) first on PATH.
+environment=(HOME="$area/home" PATH=/usr/bin:/bin:/usr/local/bin LANG=C.UTF-8 ${CI:+CI=$CI})
 while IFS= read -r variable; do
   environment+=("$variable")
 done < <(env | grep -E '^(https?_proxy|no_proxy|HTTPS?_PROXY|NO_PROXY|PIP_[A-Z_]+)=' || true)
@@ -51,8 +65,16 @@ start=$SECONDS
 echo "== as $user: the README's install command"
 as_user bash -c "cd '$area/clone' && $install"
 echo "== as $user: ${command[*]}"
-as_user bash -c 'cd "$1" && shift && "$@"' - "$area/clone" "${command[@]}"
+status=0
+as_user bash -c 'cd "$1" && shift && "$@"' - "$area/clone" "${command[@]}" || status=$?
 echo "== as $user: took $((SECONDS - start)) s"
+if [ -n "$results" ]; then
+  rm -rf "$results"/*
+  for kept in build/steps.json build/logs dist; do
+    [ -e "$area/clone/$kept" ] && cp -r "$area/clone/$kept" "$results/"
+  done
+fi
+[ "$status" = 0 ] || exit "$status"
 
 after=$(as_user bash -c "$python_state")
 faults=()

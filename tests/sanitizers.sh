@@ -1,26 +1,31 @@
 #!/usr/bin/env bash
 # Runs korvel's tests under the sanitizers:
-#   1. the C++ unit tests built with AddressSanitizer, UndefinedBehaviorSanitizer
-#      and leak detection (CMake preset asan);
-#   2. the whole Python test suite (but the packaging tests, which build
-#      ordinary wheels, and the third-party recipes) against the extension
-#      of that same build, with the ASan runtime preloaded into the
-#      interpreter;
-#   3. the C++ unit tests built with ThreadSanitizer (preset tsan).
+#   asan: the C++ unit tests built with AddressSanitizer,
+#         UndefinedBehaviorSanitizer and leak detection (CMake preset asan),
+#         then the whole Python test suite (but the packaging tests, which
+#         build ordinary wheels, and the third-party recipes) against the
+#         extension of that same build, with the ASan runtime preloaded into
+#         the interpreter;
+#   tsan: the C++ unit tests built with ThreadSanitizer (preset tsan).
 # Any report stops the run with a failure. Installs what it needs.
+#
+#     bash tests/sanitizers.sh [asan|tsan]...     (default: both)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib.sh
 
+which=("$@")
+[ ${#which[@]} -gt 0 ] || which=(asan tsan)
+
 bash tools/install_debian_packages.sh g++ cmake ninja-build libgtest-dev nlohmann-json3-dev xz-utils
 # pytest in a venv under build/; the sanitized extension is built for its python.
 use_venv build/venv-sanitizers
-pip_install python3 -r tests/requirements.txt
+
+asan() {
+pip_install python3 -r requirements/tests.txt
 
 echo "== ASan + UBSan: C++ unit tests"
-cmake --preset asan -DPython_EXECUTABLE="$(command -v python3)" >/dev/null
-cmake --build --preset asan --parallel
-ctest --preset asan --progress
+bash tests/run_cpp_preset.sh asan "$(command -v python3)"
 
 echo "== ASan + UBSan: Python tests against the sanitized extension"
 # The interpreter is not built with ASan, so its runtime is preloaded, and
@@ -36,9 +41,17 @@ PYTHONMALLOC=malloc \
 PYTHONPATH="$PWD/build/asan" \
 KORVEL_SANITIZED=1 \
 KORVEL_PROBE_DIR="$PWD/build/asan/tests/probe" \
-  python3 -m pytest -q -p no:cacheprovider -m "not packaging and not thirdparty" tests/python
+  run_pytest python3 -m "not packaging and not thirdparty"
+}
 
+tsan() {
 echo "== TSan: C++ unit tests"
-cmake --preset tsan >/dev/null
-cmake --build --preset tsan --parallel
-ctest --preset tsan --progress
+bash tests/run_cpp_preset.sh tsan "$(command -v python3)"
+}
+
+for sanitizer in "${which[@]}"; do
+  case "$sanitizer" in
+    asan | tsan) "$sanitizer" ;;
+    *) echo "usage: $0 [asan|tsan]..." >&2; exit 2 ;;
+  esac
+done

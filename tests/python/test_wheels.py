@@ -54,8 +54,12 @@ def korvel_wheels():
     return wheels
 
 
-# The wheels tools/build_wheels.sh makes for each machine.
-BUILT_ON = {"x86_64": set(BUILT), "aarch64": {"cp311-abi3"}}
+# The wheels each wheel step of tests/steps.py makes: its machine and tags.
+BUILT_BY = {
+    "wheel": ("x86_64", "cp311-abi3"),
+    "wheel-3.13t": ("x86_64", "cp313-cp313t"),
+    "wheel-aarch64": ("aarch64", "cp311-abi3"),
+}
 
 
 def test_the_wheel_is_portable_and_for_the_stable_abi():
@@ -64,18 +68,21 @@ def test_the_wheel_is_portable_and_for_the_stable_abi():
         python, abi, platforms = wheel.name.removesuffix(".whl").split("-")[2:]
         tags.setdefault(platforms, set()).add(f"{python}-{abi}")
     machine = platform.machine()
-    mine = tags.get(f"manylinux2014_{machine}.manylinux_2_17_{machine}", set())
-    if "cp311-abi3" not in mine:
+    if "cp311-abi3" not in tags.get(f"manylinux2014_{machine}.manylinux_2_17_{machine}", set()):
         unavailable(f"no stable-ABI wheel for {machine} in {WHEELHOUSE}: run tools/build_wheels.sh")
-    if machine == "x86_64" and "cp313-cp313t" not in mine:
-        unavailable(f"no free-threaded wheel in {WHEELHOUSE}: tools/build_wheels.sh could not make it here")
-    # Every wheel is manylinux_2_17 for a machine it is built for, and each
-    # machine has exactly its own set.
-    assert tags == {
-        f"manylinux2014_{name}.manylinux_2_17_{name}": BUILT_ON[name]
-        for name in BUILT_ON
-        if f"manylinux2014_{name}.manylinux_2_17_{name}" in tags or name == machine
-    }, tags
+    # Every wheel is manylinux_2_17 for a machine it is built for. A run of
+    # tests/steps.py says which wheel steps it ran, and then dist/ holds
+    # exactly their wheels; elsewhere (the wheels copied for another run, a
+    # machine that could not make some) it holds no other.
+    expected = {}
+    steps = os.environ.get("KORVEL_WHEEL_STEPS")
+    for step, (name, tag) in BUILT_BY.items():
+        if steps is None or step in steps.split():
+            expected.setdefault(f"manylinux2014_{name}.manylinux_2_17_{name}", set()).add(tag)
+    if steps is None:
+        assert all(tags[platforms] <= expected.get(platforms, set()) for platforms in tags), tags
+    else:
+        assert tags == expected, tags
 
 
 def test_each_wheel_installs_where_it_is_for_and_stems(tmp_path):

@@ -1,0 +1,522 @@
+#!/usr/bin/env python3
+"""Every step of korvel's tests: what each runs, what it needs and which tier
+it is in. The README's test command (tests/run_all.sh) runs it.
+
+    python3 tests/steps.py              the host tier
+    python3 tests/steps.py --all        the full tier, which CI runs
+    python3 tests/steps.py --list       lists the steps, their tiers and needs
+    python3 tests/steps.py --only STEP ...   just those steps (and no others)
+    python3 tests/steps.py ... -- PYTEST_ARGS   passed to every pytest run
+
+The host tier is what concerns this machine: the C++ tests, the x86-64
+stable-ABI wheel, and the Python tests on every CPython from 3.11 on that
+tools/find_pythons.sh finds, the third-party recipes on the oldest. The full
+tier adds the style check, CPython 3.14 and 3.15 in a Debian testing chroot,
+free-threaded 3.13 and its wheel, aarch64 cross-built and under emulation,
+the scalar build, the sanitizers, fuzzing and the benchmarks' smoke runs.
+
+Each step's output goes to the terminal and to build/logs/STEP.log. A step
+that fails does not stop the others, but those that need it do not run.
+The run ends with a table of each step's wall time, the steps and tests that
+could not run here and why (with CI=true any of them fails the run), and,
+when something failed, a last line naming it. It stdlib-only, so that any
+CPython from 3.11 on can run it before a venv exists.
+"""
+
+from __future__ import annotations
+
+import argparse
+import json
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import threading
+import time
+from dataclasses import dataclass, field
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[1]
+BUILD = ROOT / "build"
+LOGS = BUILD / "logs"
+NOT_RUN_FILE = BUILD / "not-run.txt"
+RESULTS_FILE = BUILD / "steps.json"
+IN_CI = os.environ.get("CI") == "true"
+
+# What every C++ build needs, and what the tests read the built library with.
+BUILD_PACKAGES = ("g++", "cmake", "ninja-build", "libgtest-dev", "nlohmann-json3-dev", "binutils", "xz-utils")
+
+
+@dataclass
+class Step:
+    name: str
+    tier: str  # "host" or "full"
+    what: str
+    command: list[str]
+    packages: tuple[str, ...] = ()  # Debian packages it needs on the host
+    needs: tuple[str, ...] = ()  # steps that must have passed first
+    # A preparation that waits mostly on the network or the disk: it starts
+    # at once, beside the other steps, and those that need it wait for it.
+    background: bool = False
+    environment: dict[str, str] = field(default_factory=dict)
+
+
+def sh(*parts: str) -> list[str]:
+    return ["bash", *parts]
+
+
+def interpreters(free_threaded: bool = False) -> list[str]:
+    """The CPython interpreters that tools/find_pythons.sh finds, oldest first."""
+    arguments = ["--free-threaded"] if free_threaded else []
+    found = subprocess.run(
+        ["bash", str(ROOT / "tools" / "find_pythons.sh"), *arguments], capture_output=True, text=True, check=False
+    )
+    sys.stderr.write(found.stderr)
+    return found.stdout.split()
+
+
+def minor_of(python: str) -> str:
+    return subprocess.run(
+        [python, "-c", "import sys; print(f'{sys.version_info[0]}.{sys.version_info[1]}')"],
+        capture_output=True,
+        text=True,
+        check=True,
+    ).stdout.strip()
+
+
+def debian_python_packages(python: str) -> tuple[str, ...]:
+    """Debian's own interpreters need their headers and venv module."""
+    real = os.path.realpath(python)
+    if real.startswith("/usr/bin/python3."):
+        minor = minor_of(python)
+        return (f"python{minor}-dev", f"python{minor}-venv")
+    return ()
+
+
+def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
+    steps = [
+        Step(
+            "style",
+            "full",
+            "clang-format and ruff over the tree, changing nothing",
+            sh("tools/style.sh", "--check"),
+            packages=("clang-format",),
+        ),
+        Step(
+            "cpp",
+            "host",
+            "the C++ unit tests (preset tests: warnings as errors, facts checked)",
+            sh("tests/run_cpp_preset.sh", "tests", pythons[0] if pythons else "python3"),
+            packages=BUILD_PACKAGES,
+        ),
+        Step(
+            "wheel",
+            "host",
+            "the x86-64 stable-ABI wheel (cp311-abi3, manylinux_2_17) into dist/, warnings as errors",
+            sh("tools/build_wheel_abi3.sh"),
+            packages=BUILD_PACKAGES,
+        ),
+    ]
+    for index, python in enumerate(pythons):
+        minor = minor_of(python)
+        suite = ["--thirdparty"] if index == 0 else []
+        steps.append(
+            Step(
+                f"python-{minor}",
+                "host",
+                f"the Python tests on {minor} ({python})"
+                + (", with the third-party recipes" if suite else "")
+                + ", the stable-ABI wheel installed",
+                sh("tests/run_python_suite.sh", *suite, python, f"build/venv-{minor}", *pytest_args),
+                packages=BUILD_PACKAGES
+                + debian_python_packages(python)
+                + (("openjdk-17-jre-headless",) if suite else ()),
+                needs=("wheel",),
+            )
+        )
+    steps += [
+        Step(
+            "chroot",
+            "full",
+            "the Debian testing chroot with CPython 3.14 and 3.15 (root, debootstrap)",
+            sh("tools/testing_chroot.sh", "make"),
+            packages=("debootstrap",),
+            background=True,
+        ),
+        Step(
+            "python-3.13t-build",
+            "full",
+            "free-threaded CPython 3.13 built into the cache folder (once)",
+            sh("tools/build_free_threaded_python.sh"),
+            packages=(
+                "build-essential",
+                "pkg-config",
+                "libssl-dev",
+                "zlib1g-dev",
+                "libbz2-dev",
+                "libffi-dev",
+                "liblzma-dev",
+                "libsqlite3-dev",
+            ),
+            background=True,
+        ),
+        Step(
+            "sysroot",
+            "full",
+            "the arm64 sysroot in the cache folder (once), the cross compiler and qemu",
+            sh("tools/aarch64_sysroot.sh", "path"),
+            packages=("g++-aarch64-linux-gnu", "qemu-user-static"),
+            background=True,
+        ),
+        Step(
+            "wheel-3.13t",
+            "full",
+            "the free-threaded 3.13 wheel (cp313-cp313t) into dist/",
+            sh("tools/build_wheel_free_threaded.sh"),
+            packages=BUILD_PACKAGES,
+            needs=("python-3.13t-build",),
+        ),
+        Step(
+            "wheel-aarch64",
+            "full",
+            "the aarch64 stable-ABI wheel, cross-built, into dist/",
+            sh("tools/build_wheel_aarch64.sh"),
+            packages=BUILD_PACKAGES,
+            needs=("sysroot",),
+        ),
+    ]
+    for minor in ("3.14", "3.15"):
+        steps.append(
+            Step(
+                f"python-{minor}",
+                "full",
+                f"the Python tests on {minor} in the testing chroot, the stable-ABI wheel installed",
+                sh("tests/run_chroot_python.sh", minor, *pytest_args),
+                needs=("chroot", "wheel"),
+            )
+        )
+    steps += [
+        Step(
+            "python-3.13t",
+            "full",
+            "the Python tests on free-threaded 3.13, its wheel installed",
+            sh(
+                "-c",
+                'exec bash tests/run_python_suite.sh "$(bash tools/build_free_threaded_python.sh)" build/venv-3.13t "$@"',
+                "-",
+                *pytest_args,
+            ),
+            packages=BUILD_PACKAGES,
+            needs=("wheel-3.13t", "wheel"),
+        ),
+        Step(
+            "aarch64-cpp",
+            "full",
+            "the C++ unit tests, cross-built for aarch64, under qemu",
+            sh("tests/run_aarch64.sh", "cpp"),
+            packages=BUILD_PACKAGES,
+            needs=("sysroot", "wheel-aarch64"),
+        ),
+        Step(
+            "aarch64-python",
+            "full",
+            "the Python tests with the recipes on the emulated aarch64 CPython 3.11, its wheel installed",
+            sh("tests/run_aarch64.sh", "python", *pytest_args),
+            needs=("aarch64-cpp", "wheel-aarch64", "wheel"),
+        ),
+        Step(
+            "aarch64-stems",
+            "full",
+            "the corpus stems on aarch64, both modes, against the x86-64 wheel's",
+            sh("tests/run_aarch64.sh", "stems"),
+            needs=("aarch64-python", "wheel"),
+        ),
+        Step(
+            "scalar",
+            "full",
+            "the C++ unit tests with the fast path's scalar form (preset scalar)",
+            sh("tests/run_cpp_preset.sh", "scalar", pythons[0] if pythons else "python3"),
+            packages=BUILD_PACKAGES,
+        ),
+        Step(
+            "asan",
+            "full",
+            "the C++ tests, then the Python tests, under AddressSanitizer and UndefinedBehaviorSanitizer",
+            sh("tests/sanitizers.sh", "asan"),
+            packages=BUILD_PACKAGES,
+        ),
+        Step(
+            "tsan",
+            "full",
+            "the C++ tests under ThreadSanitizer",
+            sh("tests/sanitizers.sh", "tsan"),
+            packages=BUILD_PACKAGES,
+        ),
+        Step(
+            "fuzz",
+            "full",
+            "libFuzzer on the C++ pipeline and atheris on korvel.stem, 60 s each",
+            sh("tests/fuzz.sh", "60"),
+            packages=("clang", "libclang-rt-14-dev", "cmake", "ninja-build"),
+        ),
+        Step(
+            "bench",
+            "full",
+            "one short pass of the benchmarks on the committed sample (a smoke run, not a measurement)",
+            sh("bench/run.sh"),
+            packages=BUILD_PACKAGES + ("libbenchmark-dev", "libstemmer-dev"),
+            environment={"KORVEL_BENCH_QUICK": "1"},
+        ),
+        Step(
+            "profile",
+            "full",
+            "the per-stage instruction profile (callgrind) on the committed sample",
+            sh("bench/profile.sh"),
+            packages=BUILD_PACKAGES + ("valgrind", "libbenchmark-dev", "libstemmer-dev"),
+        ),
+        Step(
+            "threads",
+            "full",
+            "thread scaling on free-threaded 3.13, on the committed sample (a smoke run, not a measurement)",
+            ["build/venv-3.13t/bin/python", "bench/threads.py", "bench/data/hr-sample-tokens.txt", "--copies", "1"],
+            needs=("python-3.13t",),
+        ),
+    ]
+    return steps
+
+
+# --- running
+
+
+@dataclass
+class Outcome:
+    name: str
+    status: str  # "passed", "failed", "not run" (here), "blocked" (a step it needs failed)
+    seconds: float = 0.0
+    note: str = ""
+    who: str = ""
+
+
+class Runner:
+    def __init__(self, steps: list[Step], covered: dict[str, Outcome]):
+        self.steps = steps
+        self.by_name = {step.name: step for step in steps}
+        self.outcomes: dict[str, Outcome] = dict(covered)
+        self.done: dict[str, threading.Event] = {step.name: threading.Event() for step in steps}
+        for name in covered:
+            if name in self.done:
+                self.done[name].set()
+        self.lock = threading.Lock()
+
+    def status_of(self, name: str) -> str:
+        if name not in self.by_name and name not in self.outcomes:
+            return "absent"
+        self.done[name].wait() if name in self.done else None
+        return self.outcomes[name].status
+
+    def run_step(self, step: Step, echo: bool) -> None:
+        if step.name in self.outcomes:
+            return
+        for need in step.needs:
+            status = self.status_of(need)
+            if status == "absent":
+                continue  # not selected: what it makes must already be there
+            if status == "not run":
+                # What it needs cannot be had here: neither can it.
+                reason = f"{need} could not run here"
+                with open(NOT_RUN_FILE, "a", encoding="utf-8") as out:
+                    out.write(f"step {step.name}: {reason}\n")
+                self.finish(Outcome(step.name, "not run", note=f"{need} not run"))
+                return
+            if status != "passed":
+                self.finish(Outcome(step.name, "blocked", note=f"{need} {status}"))
+                return
+        LOGS.mkdir(parents=True, exist_ok=True)
+        log_path = LOGS / f"{step.name}.log"
+        not_run_before = NOT_RUN_FILE.stat().st_size if NOT_RUN_FILE.exists() else 0
+        if echo:
+            print(f"\n===== {step.name}: {step.what}", flush=True)
+        else:
+            print(f"===== {step.name} started beside the others: {step.what} (log: {log_path})", flush=True)
+        environment = {**os.environ, **step.environment}
+        start = time.monotonic()
+        with open(log_path, "w", encoding="utf-8", errors="replace") as log:
+            log.write(f"$ {shlex.join(step.command)}\n")
+            process = subprocess.Popen(
+                step.command,
+                cwd=ROOT,
+                env=environment,
+                stdin=subprocess.DEVNULL,
+                stdout=subprocess.PIPE,
+                stderr=subprocess.STDOUT,
+                text=True,
+                errors="replace",
+            )
+            assert process.stdout is not None
+            for line in process.stdout:
+                log.write(line)
+                if echo:
+                    sys.stdout.write(line)
+                    sys.stdout.flush()
+            code = process.wait()
+        seconds = time.monotonic() - start
+        not_run_after = NOT_RUN_FILE.stat().st_size if NOT_RUN_FILE.exists() else 0
+        if code != 0:
+            outcome = Outcome(step.name, "failed", seconds, f"exit {code}, log: {log_path.relative_to(ROOT)}")
+            if not echo:
+                print(f"----- {step.name} failed; the end of its log:", flush=True)
+                print("".join(log_path.read_text(encoding="utf-8", errors="replace").splitlines(True)[-40:]))
+        elif not_run_after > not_run_before:
+            outcome = Outcome(step.name, "not run", seconds, "see 'Not run here' below")
+        else:
+            outcome = Outcome(step.name, "passed", seconds)
+        self.finish(outcome)
+        print(f"===== {step.name}: {outcome.status} in {seconds:.0f} s", flush=True)
+
+    def finish(self, outcome: Outcome) -> None:
+        with self.lock:
+            self.outcomes[outcome.name] = outcome
+        self.done[outcome.name].set()
+        if outcome.status in ("blocked", "not run") and not outcome.seconds:
+            print(f"===== {outcome.name}: {outcome.status} ({outcome.note})", flush=True)
+
+    def run(self) -> None:
+        threads = []
+        for step in self.steps:
+            if step.background:
+                thread = threading.Thread(target=self.run_step, args=(step, False), daemon=True)
+                thread.start()
+                threads.append(thread)
+        for step in self.steps:
+            if not step.background:
+                self.run_step(step, True)
+        for thread in threads:
+            thread.join()
+
+
+def table(outcomes: list[Outcome]) -> str:
+    lines = ["| step | result | wall time | note |", "| --- | --- | ---: | --- |"]
+    total = 0.0
+    for outcome in outcomes:
+        total += outcome.seconds
+        who = f" (as {outcome.who})" if outcome.who else ""
+        minutes, seconds = divmod(round(outcome.seconds), 60)
+        lines.append(f"| {outcome.name}{who} | {outcome.status} | {minutes}:{seconds:02d} | {outcome.note} |")
+    return "\n".join(lines)
+
+
+# Installed without their recommended packages: qemu-user-static recommends
+# binfmt-support, which would register handlers on the host.
+NO_RECOMMENDS = ("g++-aarch64-linux-gnu", "qemu-user-static")
+
+
+def install_packages(steps: list[Step]) -> bool:
+    packages = list(dict.fromkeys(package for step in steps for package in step.packages))
+    lean = [package for package in packages if package in NO_RECOMMENDS]
+    packages = [package for package in packages if package not in NO_RECOMMENDS]
+    for options, names in (([], packages), (["--no-install-recommends"], lean)):
+        if not names:
+            continue
+        print("===== Debian packages: " + " ".join(names), flush=True)
+        command = ["bash", "tools/install_debian_packages.sh", *options, *names]
+        if subprocess.run(command, cwd=ROOT, check=False).returncode != 0:
+            return False
+    return True
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0], add_help=True)
+    parser.add_argument("--all", action="store_true", help="the full tier (CI's)")
+    parser.add_argument("--list", action="store_true", help="list the steps and stop")
+    parser.add_argument("--packages", action="store_true", help="print the Debian packages the tier needs and stop")
+    parser.add_argument("--only", nargs="+", metavar="STEP", help="run just these steps")
+    parser.add_argument(
+        "--covered",
+        type=Path,
+        metavar="STEPS_JSON",
+        help="a run's build/steps.json (another user's, say): the steps it passed are not run again",
+    )
+    parser.add_argument("--covered-by", default="another run", help="who ran the --covered steps, for the table")
+    parser.add_argument("pytest_args", nargs="*", help="after --: passed to every pytest run")
+    arguments = parser.parse_args()
+
+    pythons = interpreters()
+    if not pythons:
+        return 1  # find_pythons.sh has said why
+    steps = all_steps(pythons, arguments.pytest_args)
+    if arguments.only:
+        unknown = sorted(set(arguments.only) - {step.name for step in steps})
+        if unknown:
+            parser.error(f"no such step: {', '.join(unknown)} (see --list)")
+        steps = [step for step in steps if step.name in arguments.only]
+    elif not arguments.all:
+        steps = [step for step in steps if step.tier == "host"]
+
+    if arguments.list:
+        for step in steps:
+            needs = f"; needs {', '.join(step.needs)}" if step.needs else ""
+            packages = f"; Debian: {' '.join(step.packages)}" if step.packages else ""
+            print(f"{step.name:20} {step.tier:4}  {step.what}{needs}{packages}")
+        return 0
+    if arguments.packages:
+        print(" ".join(dict.fromkeys(package for step in steps for package in step.packages)))
+        return 0
+
+    covered: dict[str, Outcome] = {}
+    if arguments.covered:
+        previous = json.loads(arguments.covered.read_text(encoding="utf-8"))
+        for entry in previous["steps"]:
+            if entry["status"] == "passed":
+                covered[entry["name"]] = Outcome(**{**entry, "who": arguments.covered_by})
+
+    BUILD.mkdir(exist_ok=True)
+    NOT_RUN_FILE.write_text("", encoding="utf-8")
+    os.environ["KORVEL_NOT_RUN_FILE"] = str(NOT_RUN_FILE)
+    # The wheels that this run makes, for the tests that check the set in dist/.
+    built = [step.name for step in steps if step.name.startswith("wheel")]
+    os.environ["KORVEL_WHEEL_STEPS"] = " ".join(built)
+
+    started = time.monotonic()
+    if not install_packages([step for step in steps if step.name not in covered]):
+        print("FAILED: the Debian packages above are missing (see the apt-get line)", file=sys.stderr)
+        return 1
+    runner = Runner(steps, covered)
+    runner.run()
+    outcomes = [runner.outcomes[step.name] for step in steps]
+    RESULTS_FILE.write_text(
+        json.dumps({"steps": [outcome.__dict__ for outcome in outcomes]}, indent=1) + "\n", encoding="utf-8"
+    )
+
+    print("\n===== steps")
+    print(table(outcomes))
+    elapsed = time.monotonic() - started
+    line = f"took {int(elapsed // 60)} min {int(elapsed % 60)} s; build/ holds {disk_use(BUILD)}"
+    print(line)
+    not_run = [line for line in NOT_RUN_FILE.read_text(encoding="utf-8").splitlines() if line]
+    failed = [outcome for outcome in outcomes if outcome.status in ("failed", "blocked")]
+    if not_run:
+        print("Not run here: " + "; ".join(not_run))
+    elif not failed:
+        print("Everything ran.")
+    if not arguments.all and not arguments.only:
+        print("The full tier, as CI runs it (root, about 3 GB more of disk): bash tests/run_all.sh --all")
+    if failed:
+        names = ", ".join(f"{outcome.name} ({outcome.note})" for outcome in failed)
+        print(f"FAILED: {names}", file=sys.stderr)
+        return 1
+    if not_run and IN_CI:
+        print("FAILED: with CI=true everything must run", file=sys.stderr)
+        return 1
+    return 0
+
+
+def disk_use(path: Path) -> str:
+    if not shutil.which("du"):
+        return "?"
+    used = subprocess.run(["du", "-sh", str(path)], capture_output=True, text=True, check=False).stdout.split()
+    return f"{used[0]}B" if used else "?"
+
+
+if __name__ == "__main__":
+    sys.exit(main())
