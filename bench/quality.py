@@ -760,6 +760,35 @@ def headline_table(results: Mapping) -> str:
     return "\n".join(lines)
 
 
+# The methods the README's short table of choices compares.
+CHOICES = (
+    "korvel aggressive",
+    "korvel conservative",
+    "fold then korvel aggressive",
+    "Snowball Serbian (PyStemmer)",
+    "fold then Snowball Serbian",
+)
+
+
+def choice_table(results: Mapping) -> str:
+    """The README's short table of which stemmer to use, from the figures the
+    tool saves: the stemmers alone, on the headline's measures."""
+    cell = " × ".join(HEADLINE_CELL)
+    lines = [
+        "| method | one spelling: F1 over forms | mixed spelling: F1 over forms | search: F1 [95 %] | ns a token |",
+        "| --- | ---: | ---: | ---: | ---: |",
+    ]
+    for name in CHOICES:
+        found = results["methods"][name]
+        search = found["search"][cell]
+        lines.append(
+            f"| {name} | {percent(found['one spelling F1'])} | {percent(found['mixed spelling F1'])}"
+            f" | {percent(search['f1'])} [{percent(search['f1_low'])}, {percent(search['f1_high'])}]"
+            f" | {found['ns a token']:.0f} |"
+        )
+    return "\n".join(lines)
+
+
 def gather_results(
     written: Condition, mixed: Condition, search: Mapping, timings: Mapping[str, float], sizes: Mapping
 ) -> dict:

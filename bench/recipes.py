@@ -1,5 +1,5 @@
-"""Times two of the README's recipes on the running text of ../shared/corpus
-and prints the figures the README quotes, naming the file and the tokens:
+"""Times two of the recipes (docs/recipes.md) on the running text of ../shared/corpus
+and prints the figures that page quotes, naming the file and the tokens:
 
 1. the process pool (stem_file.py) on that text taken 100 times, one token a
    line, against reading and stemming it line by line in one process, with
@@ -17,7 +17,6 @@ removed at the end.
 
 import argparse
 import os
-import re
 import statistics
 import subprocess
 import sys
@@ -32,12 +31,15 @@ REPO = Path(__file__).resolve().parents[1]
 CORPUS = REPO.parent / "shared" / "corpus" / "hr-text-tokens.txt"
 
 
-def readme_block(first_line):
-    readme = (REPO / "README.md").read_text(encoding="utf-8")
-    for block in re.findall(r"```python\n(.*?)```", readme, re.S):
-        if block.startswith(first_line):
-            return block
-    raise SystemExit(f"no python block in the README starts with {first_line!r}")
+sys.path.insert(0, str(REPO / "tools"))
+import markdown_blocks  # noqa: E402  (the one reader of the pages)
+
+
+def recipe_block(first_line):
+    try:
+        return markdown_blocks.python_block(first_line, REPO)
+    except LookupError as error:
+        raise SystemExit(str(error)) from None
 
 
 def run_child(code, *args):
@@ -79,7 +81,7 @@ def process_pool(corpus, cores, folder):
         for _ in range(100):
             out.write(text)
     tokens = sum(len(line.split()) for line in text.decode("utf-8").splitlines()) * 100
-    (folder / "stem_file.py").write_text(readme_block("# stem_file.py"), encoding="utf-8")
+    (folder / "stem_file.py").write_text(recipe_block("# stem_file.py"), encoding="utf-8")
     size = big.stat().st_size / 1e6
     print(f"process pool (stem_file.py): {corpus} taken 100 times, {size:.0f} MB, {tokens:,} tokens")
     seconds, _ = run_child(ONE_PROCESS, big, os.devnull)
@@ -103,7 +105,7 @@ def repeated_tokens(corpus):
     import polars as pl
 
     recipe = types.ModuleType("distinct_stems")
-    exec(compile(readme_block("# distinct_stems.py"), "distinct_stems.py", "exec"), recipe.__dict__)
+    exec(compile(recipe_block("# distinct_stems.py"), "distinct_stems.py", "exec"), recipe.__dict__)
     tokens = corpus.read_text(encoding="utf-8").split("\n")[:-1] * 3
     print(
         f"repeated tokens (distinct_stems.py): {corpus} taken three times, {len(tokens):,} tokens, "

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Prints the figures the README gives for its process-pool and
+# Prints the figures docs/recipes.md gives for its process-pool and
 # distinct-tokens recipes (see bench/recipes.py), on the running text of
 # ../shared/corpus. It is for measuring, not a test.
 #

@@ -1,6 +1,5 @@
 import importlib
 import os
-import re
 import sys
 import sysconfig
 from pathlib import Path
@@ -8,6 +7,10 @@ from pathlib import Path
 import pytest
 
 REPO = Path(__file__).resolve().parents[2]
+# The one reader of the Markdown pages, shared with the bench scripts.
+sys.path.insert(0, str(REPO / "tools"))
+import markdown_blocks  # noqa: E402
+
 SHARED = REPO.parent / "shared"
 
 # A free-threaded build (3.13t and later): no GIL, unless something turns it on.
@@ -22,13 +25,13 @@ EMULATED = os.environ.get("KORVEL_EMULATED", "")
 IN_CI = os.environ.get("CI") == "true"
 
 
-def readme_python_block(first_line):
-    """The README's python code block that starts with `first_line`."""
-    readme = (REPO / "README.md").read_text(encoding="utf-8")
-    for block in re.findall(r"```python\n(.*?)```", readme, re.S):
-        if block.startswith(first_line):
-            return block
-    raise AssertionError(f"no python block in the README starts with {first_line!r}")
+def python_block(first_line):
+    """The one python block of the pages (README.md, CONTRIBUTING.md,
+    docs/*.md) that starts with `first_line`."""
+    try:
+        return markdown_blocks.python_block(first_line, REPO)
+    except LookupError as error:
+        raise AssertionError(str(error)) from None
 
 
 def pytest_report_header(config):

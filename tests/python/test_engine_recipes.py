@@ -1,4 +1,4 @@
-"""The README's cluster recipes, run as they stand on real local engines:
+"""The cluster recipes (docs/recipes.md), run as they stand on real local engines:
 Spark in local mode with two cores (with the pinned pandas and pyspark,
 and with the newest), and a Dask cluster of two worker processes. Each
 stems a column of real running text with nulls among it, and must agree
@@ -13,7 +13,7 @@ import types
 from pathlib import Path
 
 import pytest
-from conftest import DOES_NOT_APPLY, EMULATED, REPO, SHARED, readme_python_block, require, unavailable
+from conftest import DOES_NOT_APPLY, EMULATED, REPO, SHARED, python_block, require, unavailable
 
 import korvel
 
@@ -37,11 +37,11 @@ def expected(words):
 
 
 def recipe(first_line, name):
-    """The README's block run as a module of its own. The module cannot be
+    """The recipe's block run as a module of its own. The module cannot be
     imported by name, so the engines send its functions by value, as they
     would a user's script."""
     module = types.ModuleType(name)
-    exec(compile(readme_python_block(first_line), f"README.md: {first_line}", "exec"), module.__dict__)
+    exec(compile(python_block(first_line), f"docs: {first_line}", "exec"), module.__dict__)
     return module
 
 
@@ -117,7 +117,7 @@ def test_spark_recipe(words, requirements, tmp_path):
             unavailable("KORVEL_SPARK_NEWEST_PYTHON is not set: tests/run_python_suite.sh --thirdparty makes that venv")
     if shutil.which("java") is None:
         unavailable("Spark needs Java: apt-get install openjdk-17-jre-headless")
-    (tmp_path / "spark_stems.py").write_text(readme_python_block("# spark_stems.py"), encoding="utf-8")
+    (tmp_path / "spark_stems.py").write_text(python_block("# spark_stems.py"), encoding="utf-8")
     (tmp_path / "driver.py").write_text(SPARK_DRIVER, encoding="utf-8")
     (tmp_path / "words.json").write_text(json.dumps(words), encoding="utf-8")
     env = {key: value for key, value in os.environ.items() if key not in ("VIRTUAL_ENV", "PYTHONPATH")}

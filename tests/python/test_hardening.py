@@ -1,10 +1,10 @@
 """The installed extension is built hardened: bound at load time with a
 read-only relocation table, a stack that cannot run code, stack protection,
 control-flow landing pads, and only its initialiser exported; and its
-control-flow property note is what the README says it is. On aarch64
+control-flow property note is what the pages say it is. On aarch64
 (tests/run_aarch64.sh) the same checks run on the cross-built wheel, and
 its landing pads and branch-protection note are checked against the
-README."""
+pages."""
 
 import platform
 import re
@@ -13,7 +13,7 @@ import subprocess
 from pathlib import Path
 
 import pytest
-from conftest import REPO, only_where, unavailable
+from conftest import REPO, markdown_blocks, only_where, unavailable
 
 import korvel
 
@@ -92,15 +92,17 @@ def test_every_function_that_can_be_entered_indirectly_starts_with_endbr64():
     assert no_landing_pad == {}
 
 
-# What the README says of the IBT/SHSTK note, as `readelf -n` shows it.
+# Every page, as one text with its lines joined: what it says of the notes.
+PAGES_TEXT = " ".join(" ".join(markdown_blocks.read(page).split()) for page in markdown_blocks.pages(REPO))
+
+# What the pages say of the IBT/SHSTK note, as `readelf -n` shows it.
 CET_CLAIMS = {"carries no IBT or SHSTK property note": False, "carries the IBT and SHSTK property note": True}
 
 
 @only_where(platform.machine() == "x86_64", "IBT and SHSTK are x86-64's")
-def test_the_control_flow_note_is_as_the_readme_says():
-    readme = " ".join((REPO / "README.md").read_text(encoding="utf-8").split())
-    claims = [present for claim, present in CET_CLAIMS.items() if claim in readme]
-    assert len(claims) == 1, f"the README must say exactly one of {list(CET_CLAIMS)}"
+def test_the_control_flow_note_is_as_the_pages_say():
+    claims = [present for claim, present in CET_CLAIMS.items() if claim in PAGES_TEXT]
+    assert len(claims) == 1, f"the pages must say exactly one of {list(CET_CLAIMS)}"
     properties = re.findall(r"x86 feature: (.*)", run("readelf", "-nW"))
     features = {feature.strip() for line in properties for feature in line.split(",")}
     assert ({"IBT", "SHSTK"} <= features) == claims[0], properties
@@ -156,12 +158,11 @@ def test_every_function_that_korvel_enters_indirectly_starts_with_a_landing_pad(
 
 
 @only_where(platform.machine() == "aarch64", "checks aarch64's feature note")
-def test_the_branch_protection_note_is_as_the_readme_says():
+def test_the_branch_protection_note_is_as_the_pages_say():
     # The loader turns BTI on only for a library whose note says so; the
-    # README claims branch protection only if readelf shows the note.
-    readme = " ".join((REPO / "README.md").read_text(encoding="utf-8").split())
+    # pages claim branch protection only if readelf shows the note.
     noted = "AArch64 feature:" in run("readelf", "-nW")
-    assert (AARCH64_NOTE_SENTENCE not in readme) == noted
+    assert (AARCH64_NOTE_SENTENCE not in PAGES_TEXT) == noted
 
 
 @only_where(platform.machine() == "aarch64", "64 KiB pages are an aarch64 kernel option")

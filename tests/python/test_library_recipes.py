@@ -1,4 +1,4 @@
-"""The README's recipes for the libraries users already have, run as they
+"""The recipes (docs/recipes.md and the README) for the libraries users already have, run as they
 stand: each recipe is saved under its own name and imported, as a user's
 module would be, and must agree with a plain local map over real tokens."""
 
@@ -8,7 +8,7 @@ import subprocess
 import sys
 
 import pytest
-from conftest import REPO, SHARED, readme_python_block, require
+from conftest import REPO, SHARED, python_block, require
 
 import korvel
 
@@ -24,12 +24,12 @@ def tokens():
 
 @pytest.fixture(scope="module")
 def recipes(tmp_path_factory):
-    """Imports a README recipe, by the file name in its first line."""
+    """Imports a recipe of the pages, by the file name in its first line."""
     folder = tmp_path_factory.mktemp("recipes")
     sys.path.insert(0, str(folder))
 
     def load(name):
-        (folder / f"{name}.py").write_text(readme_python_block(f"# {name}.py"), encoding="utf-8")
+        (folder / f"{name}.py").write_text(python_block(f"# {name}.py"), encoding="utf-8")
         return importlib.import_module(name)
 
     yield load

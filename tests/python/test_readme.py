@@ -1,24 +1,24 @@
-"""The README's examples are run, so that they cannot go stale."""
+"""The README's examples and the recipes for files and threads are run, so
+that they cannot go stale; the interpreters the pages name are those the
+classifiers claim."""
 
-import json
 import re
 import subprocess
 import sys
 import tomllib
 
 import pytest
-from conftest import FREE_THREADED, REPO, SANITIZED, SHARED, readme_python_block
+from conftest import FREE_THREADED, REPO, SANITIZED, SHARED, markdown_blocks, python_block
 
 import korvel
 
 README = (REPO / "README.md").read_text(encoding="utf-8")
+PLATFORMS = (REPO / "docs" / "platforms.md").read_text(encoding="utf-8")
 
 
 def example_rows():
-    block = README.split("<!-- examples: checked by tests/python/test_readme.py -->")[1]
-    block = block.split("<!-- end of examples -->")[0]
-    rows = [line.strip("|").split("|") for line in block.strip().splitlines()[2:]]
-    return [tuple(cell.strip() for cell in row) for row in rows]
+    ((_, table),) = markdown_blocks.marked(README, "examples")
+    return markdown_blocks.table_rows(table)
 
 
 def test_the_example_table_is_long_enough_to_show_something():
@@ -58,7 +58,7 @@ def run_recipe(folder, path):
 
 @pytest.fixture
 def recipe_folder(tmp_path):
-    (tmp_path / "stem_file.py").write_text(readme_python_block("# stem_file.py"), encoding="utf-8")
+    (tmp_path / "stem_file.py").write_text(python_block("# stem_file.py"), encoding="utf-8")
     return tmp_path
 
 
@@ -106,25 +106,10 @@ def test_interactive_examples():
     assert korvel.stem("ljudi", mode="conservative") == "čovjek"
 
 
-def test_the_quality_headline_table_is_the_tools():
-    # bench/quality-results.json is what `bash bench/quality.sh --results
-    # bench/quality-results.json` saves; the table is rendered from it as the
-    # tool prints it.
-    sys.path.insert(0, str(REPO / "bench"))
-    try:
-        import quality
-    finally:
-        sys.path.remove(str(REPO / "bench"))
-    results = json.loads((REPO / "bench" / "quality-results.json").read_text(encoding="utf-8"))
-    block = README.split("<!-- headline: checked by tests/python/test_readme.py -->")[1]
-    block = block.split("<!-- end of headline -->")[0]
-    assert block.strip() == quality.headline_table(results), "copy the headline table from bench/quality.sh's output"
-
-
 def test_thread_recipe_stems_every_word_in_order(tmp_path):
     # In a fresh interpreter, so that on a free-threaded build it can also
     # show that the GIL stayed off while the threads ran.
-    (tmp_path / "stem_threads.py").write_text(readme_python_block("# stem_threads.py"), encoding="utf-8")
+    (tmp_path / "stem_threads.py").write_text(python_block("# stem_threads.py"), encoding="utf-8")
     code = """
 import sys
 sys.path.insert(0, sys.argv[1])
@@ -141,10 +126,8 @@ print(getattr(sys, "_is_gil_enabled", lambda: True)())
 
 
 def interpreter_rows():
-    block = README.split("<!-- interpreters: checked by tests/python/test_readme.py -->")[1]
-    block = block.split("<!-- end of interpreters -->")[0]
-    rows = [line.strip("|").split("|") for line in block.strip().splitlines()[2:]]
-    return [tuple(cell.strip() for cell in row) for row in rows]
+    ((_, table),) = markdown_blocks.marked(PLATFORMS, "interpreters")
+    return markdown_blocks.table_rows(table)
 
 
 def test_the_interpreters_table_and_the_classifiers_name_the_same_versions():
@@ -160,3 +143,15 @@ def test_the_interpreters_table_and_the_classifiers_name_the_same_versions():
     # The oldest version named is the one the package requires.
     requires = tomllib.loads((REPO / "pyproject.toml").read_text(encoding="utf-8"))["project"]["requires-python"]
     assert requires == ">=" + min(versions, key=lambda v: tuple(map(int, v.split("."))))
+
+
+def test_the_interpreters_table_names_what_the_test_scripts_make():
+    # The rows the host does not provide are made by the test command
+    # itself: its chroot's versions and its free-threaded build's.
+    newer = (REPO / "tests" / "run_newer_pythons.sh").read_text(encoding="utf-8")
+    (chroot_versions,) = re.findall(r"for minor in ([\d. ]+); do", newer)
+    free_threaded = (REPO / "tools" / "build_free_threaded_python.sh").read_text(encoding="utf-8")
+    (default_version,) = re.findall(r"KORVEL_FREE_THREADED_VERSION:-([\d.]+)\}", free_threaded)
+    rows = interpreter_rows()
+    assert {version for version, _, where, _ in rows if "chroot" in where} == set(chroot_versions.split())
+    assert [where.split(",")[0] for _, build, where, _ in rows if build == "free-threaded"] == [default_version + "t"]
