@@ -148,8 +148,9 @@ def test_the_interpreters_table_and_the_classifiers_name_the_same_versions():
 def test_the_interpreters_table_names_what_the_test_scripts_make():
     # The rows the host does not provide are made by the test command
     # itself: its chroot's versions and its free-threaded build's.
-    newer = (REPO / "tests" / "run_newer_pythons.sh").read_text(encoding="utf-8")
-    (chroot_versions,) = re.findall(r"for minor in ([\d. ]+); do", newer)
+    steps = (REPO / "tests" / "steps.py").read_text(encoding="utf-8")
+    (chroot_versions,) = re.findall(r"for minor in \(([^)]*)\):", steps)
+    chroot_versions = chroot_versions.replace('"', "").replace(",", " ")
     free_threaded = (REPO / "tools" / "build_free_threaded_python.sh").read_text(encoding="utf-8")
     (default_version,) = re.findall(r"KORVEL_FREE_THREADED_VERSION:-([\d.]+)\}", free_threaded)
     rows = interpreter_rows()
