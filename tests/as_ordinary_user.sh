@@ -26,19 +26,10 @@ if [ "${1:-}" = "--results" ]; then
   results=$(mkdir -p "$2" && cd "$2" && pwd)
   shift 2
 fi
-# The README's Set-up gives the install command, then the test command,
-# each the first line of a sh block of its own.
-readme_command() {
-  sed -n '/^## Set-up/,/^## /p' README.md | sed -n '/^```sh$/,/^```$/p' | grep -v '^```' | sed -n "$1p"
-}
-install=$(readme_command 1)
-[ -n "$install" ] || { echo "as_ordinary_user: no install command in the README's Set-up" >&2; exit 1; }
+# The README's Set-up gives the install command and the test command.
+install=$(python3 tools/markdown_blocks.py setup-command install)
 command=("$@")
-if [ ${#command[@]} -eq 0 ]; then
-  test_command=$(readme_command 2)
-  [ -n "$test_command" ] || { echo "as_ordinary_user: no test command in the README's Set-up" >&2; exit 1; }
-  command=(bash -c "$test_command")
-fi
+[ ${#command[@]} -gt 0 ] || command=(bash -c "$(python3 tools/markdown_blocks.py setup-command test)")
 
 area=$(mktemp -d "${TMPDIR:-/tmp}/korvel-user.XXXXXX")
 trap 'rm -rf "$area"' EXIT

@@ -147,12 +147,13 @@ build_probe() {
   cmake --build "$dir" --parallel >/dev/null
 }
 
-# pytest over tests/python with the interpreter PY; the rest of the
-# arguments (markers, selections) go to pytest.
+# pytest over tests/python with the interpreter PY, one worker a core it
+# may use and each file in one worker; the rest of the arguments (markers,
+# selections) go to pytest.
 run_pytest() {
   local python=$1
   shift
-  (cd "$KORVEL_ROOT" && "$python" -m pytest -q -rs -p no:cacheprovider tests/python "$@")
+  (cd "$KORVEL_ROOT" && "$python" -m pytest -q -rs -p no:cacheprovider -n auto --dist loadfile tests/python "$@")
 }
 
 # The stems of every corpus list, in both modes, that the korvel of WHEEL
