@@ -203,7 +203,8 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             "the Python tests on free-threaded 3.13, its wheel installed",
             sh(
                 "-c",
-                'exec bash tests/run_python_suite.sh "$(bash tools/build_free_threaded_python.sh)" build/venv-3.13t "$@"',
+                "python=$(bash tools/build_free_threaded_python.sh) &&"
+                ' exec bash tests/run_python_suite.sh "$python" build/venv-3.13t "$@"',
                 "-",
                 *pytest_args,
             ),
