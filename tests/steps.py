@@ -46,6 +46,8 @@ IN_CI = os.environ.get("CI") == "true"
 
 # What every C++ build needs, and what the tests read the built library with.
 BUILD_PACKAGES = ("g++", "cmake", "ninja-build", "libgtest-dev", "nlohmann-json3-dev", "binutils", "xz-utils")
+# What the recipes' tests need beside their pip packages: Java, for Spark.
+RECIPE_PACKAGES = ("openjdk-17-jre-headless",)
 
 
 @dataclass
@@ -131,7 +133,7 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
                 sh("tests/run_python_suite.sh", *suite, python, f"build/venv-{minor}", *pytest_args),
                 packages=BUILD_PACKAGES
                 + debian_python_packages(python)
-                + (("openjdk-17-jre-headless",) if suite else ()),
+                + (RECIPE_PACKAGES if suite else ()),
                 needs=("wheel",),
             )
         )

@@ -2,6 +2,7 @@
 that they cannot go stale; the interpreters the pages name are those the
 classifiers claim."""
 
+import importlib.util
 import re
 import subprocess
 import sys
@@ -156,3 +157,18 @@ def test_the_interpreters_table_names_what_the_test_scripts_make():
     rows = interpreter_rows()
     assert {version for version, _, where, _ in rows if "chroot" in where} == set(chroot_versions.split())
     assert [where.split(",")[0] for _, build, where, _ in rows if build == "free-threaded"] == [default_version + "t"]
+
+
+def test_the_set_up_names_the_debian_packages_the_host_tier_needs():
+    # Root installs the line the README gives; the test command then runs
+    # as an ordinary user, so the line must hold all that the host tier
+    # needs: what tests/steps.py installs, and the headers and venv module
+    # of Debian's own python3.
+    ((_, region),) = markdown_blocks.marked(README, "host-tier packages")
+    (line,) = re.findall(r"`apt-get install ([^`]+)`", region)
+    spec = importlib.util.spec_from_file_location("steps", REPO / "tests" / "steps.py")
+    steps = importlib.util.module_from_spec(spec)
+    sys.modules.setdefault("steps", steps)  # dataclasses look their module up there
+    spec.loader.exec_module(steps)
+    needed = {*steps.BUILD_PACKAGES, *steps.RECIPE_PACKAGES, "python3-dev", "python3-venv"}
+    assert sorted(line.split()) == sorted(needed)
