@@ -131,9 +131,7 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
                 + (", with the third-party recipes" if suite else "")
                 + ", the stable-ABI wheel installed",
                 sh("tests/run_python_suite.sh", *suite, python, f"build/venv-{minor}", *pytest_args),
-                packages=BUILD_PACKAGES
-                + debian_python_packages(python)
-                + (RECIPE_PACKAGES if suite else ()),
+                packages=BUILD_PACKAGES + debian_python_packages(python) + (RECIPE_PACKAGES if suite else ()),
                 needs=("wheel",),
             )
         )
