@@ -120,21 +120,6 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             packages=BUILD_PACKAGES,
         ),
     ]
-    for index, python in enumerate(pythons):
-        minor = minor_of(python)
-        suite = ["--thirdparty"] if index == 0 else []
-        steps.append(
-            Step(
-                f"python-{minor}",
-                "host",
-                f"the Python tests on {minor} ({python})"
-                + (", with the third-party recipes" if suite else "")
-                + ", the stable-ABI wheel installed",
-                sh("tests/run_python_suite.sh", *suite, python, f"build/venv-{minor}", *pytest_args),
-                packages=BUILD_PACKAGES + debian_python_packages(python) + (RECIPE_PACKAGES if suite else ()),
-                needs=("wheel",),
-            )
-        )
     steps += [
         Step(
             "chroot",
@@ -149,6 +134,7 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             "full",
             "free-threaded CPython 3.13 built into the cache folder (once)",
             sh("tools/build_free_threaded_python.sh"),
+            needs=("chroot",),  # whose apt fetches the source
             packages=(
                 "build-essential",
                 "pkg-config",
@@ -186,6 +172,21 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             needs=("sysroot",),
         ),
     ]
+    for index, python in enumerate(pythons):
+        minor = minor_of(python)
+        suite = ["--thirdparty"] if index == 0 else []
+        steps.append(
+            Step(
+                f"python-{minor}",
+                "host",
+                f"the Python tests on {minor} ({python})"
+                + (", with the third-party recipes" if suite else "")
+                + ", the stable-ABI wheel installed",
+                sh("tests/run_python_suite.sh", *suite, python, f"build/venv-{minor}", *pytest_args),
+                packages=BUILD_PACKAGES + debian_python_packages(python) + (RECIPE_PACKAGES if suite else ()),
+                needs=("wheel",),
+            )
+        )
     for minor in ("3.14", "3.15"):
         steps.append(
             Step(
@@ -284,7 +285,12 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             needs=("python-3.13t",),
         ),
     ]
-    return steps
+    # The order they run in: what needs no preparation first, so that the
+    # preparations have made the chroot, the sysroot and 3.13t by the time
+    # the steps that need them come.
+    late = ["wheel-aarch64", "aarch64-cpp", "aarch64-python", "aarch64-stems", "python-3.14", "python-3.15"]
+    late += ["wheel-3.13t", "python-3.13t", "threads"]
+    return sorted(steps, key=lambda step: late.index(step.name) + 1 if step.name in late else 0)
 
 
 # --- running
@@ -340,7 +346,11 @@ class Runner:
             print(f"\n===== {step.name}: {step.what}", flush=True)
         else:
             print(f"===== {step.name} started beside the others: {step.what} (log: {log_path})", flush=True)
-        environment = {**os.environ, **step.environment}
+        # The wheel steps that have passed, for the tests that check the set in dist/.
+        built = [
+            name for name, outcome in self.outcomes.items() if name.startswith("wheel") and outcome.status == "passed"
+        ]
+        environment = {**os.environ, "KORVEL_WHEEL_STEPS": " ".join(sorted(built)), **step.environment}
         start = time.monotonic()
         with open(log_path, "w", encoding="utf-8", errors="replace") as log:
             log.write(f"$ {shlex.join(step.command)}\n")
@@ -474,9 +484,6 @@ def main() -> int:
     BUILD.mkdir(exist_ok=True)
     NOT_RUN_FILE.write_text("", encoding="utf-8")
     os.environ["KORVEL_NOT_RUN_FILE"] = str(NOT_RUN_FILE)
-    # The wheels that this run makes, for the tests that check the set in dist/.
-    built = [step.name for step in steps if step.name.startswith("wheel")]
-    os.environ["KORVEL_WHEEL_STEPS"] = " ".join(built)
 
     started = time.monotonic()
     if not install_packages([step for step in steps if step.name not in covered]):

@@ -71,9 +71,9 @@ def test_the_wheel_is_portable_and_for_the_stable_abi():
     if "cp311-abi3" not in tags.get(f"manylinux2014_{machine}.manylinux_2_17_{machine}", set()):
         unavailable(f"no stable-ABI wheel for {machine} in {WHEELHOUSE}: run tools/build_wheels.sh")
     # Every wheel is manylinux_2_17 for a machine it is built for. A run of
-    # tests/steps.py says which wheel steps it ran, and then dist/ holds
-    # exactly their wheels; elsewhere (the wheels copied for another run, a
-    # machine that could not make some) it holds no other.
+    # tests/steps.py says which of its wheel steps have passed so far, and
+    # then dist/ holds exactly their wheels; elsewhere (the wheels copied
+    # for another run, say) it holds no other.
     expected = {}
     steps = os.environ.get("KORVEL_WHEEL_STEPS")
     for step, (name, tag) in BUILT_BY.items():
