@@ -1,65 +1,45 @@
-// Access to the shared Croatian word lists for tests that run over many
-// real words. The folder comes from KORVEL_SHARED_DIR (set by CTest); when
-// it is absent the tests over it skip, or fail where CI=true.
+// Access to the test data for tests that run over many real words or the
+// Unicode data: the files of tests/data, which the configure unpacks into
+// the build tree and CTest names in KORVEL_TEST_DATA_DIR. They are always
+// there, so a test that cannot read them fails, naming what is missing.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
-#include <string_view>
 #include <vector>
-
-// Skips the test for want of shared data, or fails it under CI=true, where
-// nothing may be missing. Used as GTEST_SKIP is: `KORVEL_SKIP_UNLESS_CI() << why;`.
-#define KORVEL_SKIP_UNLESS_CI()                                                                             \
-  return GTEST_MESSAGE_(::korvel::testing_support::in_ci() ? "CI=true: nothing may be missing" : "Skipped", \
-                        ::korvel::testing_support::in_ci() ? ::testing::TestPartResult::kFatalFailure       \
-                                                           : ::testing::TestPartResult::kSkip)
 
 namespace korvel::testing_support {
 
-inline bool in_ci() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::string_view(ci) == "true";
+// The unpacked test data's folder, or an empty path, with a failure of the
+// test, when KORVEL_TEST_DATA_DIR is not set (the test binary was run
+// without CTest).
+inline std::filesystem::path test_data_dir() {
+  const char* folder = std::getenv("KORVEL_TEST_DATA_DIR");
+  if (folder == nullptr || *folder == '\0') {
+    ADD_FAILURE() << "KORVEL_TEST_DATA_DIR is not set: run the tests with ctest, which sets it to the build "
+                     "tree's unpacked tests/data";
+    return {};
+  }
+  return folder;
 }
 
+// Every `every`-th line of the word list `file` (say "hr-text-tokens.txt"),
+// from the first. A list that is missing or empty fails the test.
 inline std::vector<std::string> read_corpus(const std::string& file, std::size_t every = 1) {
   std::vector<std::string> words;
-  const char* shared = std::getenv("KORVEL_SHARED_DIR");
-  if (shared == nullptr) return words;
-  std::ifstream in(std::string(shared) + "/corpus/" + file);
+  const std::filesystem::path folder = test_data_dir();
+  if (folder.empty()) return words;
+  const std::filesystem::path path = folder / "corpus" / file;
+  std::ifstream in(path);
   std::string line;
   for (std::size_t i = 0; std::getline(in, line); ++i) {
     if (i % every == 0) words.push_back(line);
   }
-  return words;
-}
-
-// The same for a list kept compressed (`file` ends in .xz), unpacked with
-// xz. Returns nothing when the folder is absent; `unpacked` says whether
-// xz ran and gave the list, so that a test can fail when it did not.
-inline std::vector<std::string> read_xz_corpus(const std::string& file, std::size_t every, bool& unpacked) {
-  std::vector<std::string> words;
-  unpacked = false;
-  const char* shared = std::getenv("KORVEL_SHARED_DIR");
-  if (shared == nullptr) return words;
-  const std::string command = "xz -dc '" + std::string(shared) + "/corpus/" + file + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return words;
-  std::string line;
-  std::size_t i = 0;
-  for (int c; (c = std::fgetc(pipe)) != EOF;) {
-    if (c != '\n') {
-      line.push_back(static_cast<char>(c));
-      continue;
-    }
-    if (i++ % every == 0) words.push_back(line);
-    line.clear();
-  }
-  unpacked = pclose(pipe) == 0 && !words.empty();
+  if (words.empty()) ADD_FAILURE() << "the word list " << path << " is missing or empty";
   return words;
 }
 

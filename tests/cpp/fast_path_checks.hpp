@@ -18,12 +18,6 @@
 
 namespace korvel::testing_support {
 
-// Whether a missing corpus is a failure: under CI it is.
-inline bool corpus_required() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::string_view(ci) == "true";
-}
-
 // The word as each form of the reader reads it.
 inline std::vector<FastWord> fast_readings(std::string_view word) {
   std::vector<FastWord> readings{read_fast_word_scalar(word)};

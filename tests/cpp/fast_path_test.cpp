@@ -224,19 +224,9 @@ void check_all(const std::vector<std::string>& words, const std::string& list) {
 
 TEST(FastPathIdentity, EveryWordOfTheCorpusInBothModes) {
   for (const char* list : {"hr-text-tokens.txt", "hr-wordforms.txt"}) {
-    const auto words = testing_support::read_corpus(list);
-    if (words.empty()) {
-      if (testing_support::corpus_required()) ADD_FAILURE() << "the corpus list " << list << " is missing";
-      continue;
-    }
-    check_all(words, list);
+    check_all(testing_support::read_corpus(list), list);
   }
-  bool unpacked = false;
-  const auto full = testing_support::read_xz_corpus("hr-wordforms-full.txt.xz", FullListStride, unpacked);
-  if (!unpacked && std::getenv("KORVEL_SHARED_DIR") != nullptr && testing_support::corpus_required()) {
-    ADD_FAILURE() << "could not unpack hr-wordforms-full.txt.xz with xz";
-  }
-  check_all(full, "hr-wordforms-full.txt.xz");
+  check_all(testing_support::read_corpus("hr-wordforms-full.txt", FullListStride), "hr-wordforms-full.txt");
 }
 
 }  // namespace

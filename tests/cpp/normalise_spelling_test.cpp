@@ -188,7 +188,6 @@ TEST(LetterRules, AgreeWithTheLiteralRulesOnRandomWords) {
 TEST(LetterRules, AgreeWithTheLiteralRulesOnTheCorpus) {
   auto words = testing_support::read_corpus("hr-wordforms.txt");
   const auto tokens = testing_support::read_corpus("hr-text-tokens.txt");
-  if (words.empty() && tokens.empty()) KORVEL_SKIP_UNLESS_CI() << "the shared corpus is not available";
   words.insert(words.end(), tokens.begin(), tokens.end());
   expect_same_as_literal_rules(words);
 }

@@ -114,7 +114,6 @@ TEST(SuffixScan, AgreesWithThePlainScanOnRandomForms) {
 
 TEST(SuffixScan, AgreesWithThePlainScanOnTheCorpus) {
   const auto forms = testing_support::read_corpus("hr-wordforms.txt");
-  if (forms.empty()) KORVEL_SKIP_UNLESS_CI() << "the shared corpus is not available";
   expect_same_as_plain_scan(forms);
 }
 

@@ -3,7 +3,6 @@
 // generator, so a fault in the generator shows as a mismatch.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -29,10 +28,11 @@ json load(const std::filesystem::path& file) {
 }
 
 TEST(UnicodeTables, MatchTheCharacterDatabaseForEveryCodePoint) {
-  const char* shared = std::getenv("KORVEL_SHARED_DIR");
-  const std::filesystem::path folder = std::filesystem::path(shared != nullptr ? shared : "") / "unicode" / "16.0.0";
-  if (shared == nullptr || !std::filesystem::exists(folder / "UnicodeData.json")) {
-    KORVEL_SKIP_UNLESS_CI() << "the Unicode 16.0.0 data is not at " << folder << " (set KORVEL_SHARED_DIR)";
+  const std::filesystem::path data = testing_support::test_data_dir();
+  ASSERT_FALSE(data.empty());
+  const std::filesystem::path folder = data / "unicode" / "16.0.0";
+  for (const char* file : {"UnicodeData.json", "SpecialCasing.json", "DerivedCoreProperties.json"}) {
+    ASSERT_TRUE(std::filesystem::is_regular_file(folder / file)) << "the Unicode 16.0.0 data is not at " << folder;
   }
 
   std::vector<std::vector<char32_t>> lower(CodePoints);
