@@ -153,7 +153,9 @@ def unpack(dest: Path | None = None, data: Path = DATA) -> Path:
             raise DataError(f"{name} cannot be unpacked: {error}") from None
     for name in COPIED:
         if not _has(dest / name, names[name]):
-            _write_verified(dest / name, name, names[name], lambda out, name=name: out.write((data / name).read_bytes()))
+            _write_verified(
+                dest / name, name, names[name], lambda out, name=name: out.write((data / name).read_bytes())
+            )
     # The generator of the Unicode tables verifies its inputs by a
     # SHA256SUMS in their own folder.
     listing = "".join(
@@ -163,7 +165,9 @@ def unpack(dest: Path | None = None, data: Path = DATA) -> Path:
     ).encode("ascii")
     own = dest / UNICODE / "SHA256SUMS"
     if not own.is_file() or own.read_bytes() != listing:
-        _write_verified(own, f"{UNICODE}/SHA256SUMS", hashlib.sha256(listing).hexdigest(), lambda out: out.write(listing))
+        _write_verified(
+            own, f"{UNICODE}/SHA256SUMS", hashlib.sha256(listing).hexdigest(), lambda out: out.write(listing)
+        )
     return dest
 
 
