@@ -7,11 +7,11 @@ from pathlib import Path
 import pytest
 
 REPO = Path(__file__).resolve().parents[2]
-# The one reader of the Markdown pages, shared with the bench scripts.
+# The one reader of the Markdown pages, shared with the bench scripts, and
+# the committed test data (tests/data), verified and unpacked on first use.
 sys.path.insert(0, str(REPO / "tools"))
 import markdown_blocks  # noqa: E402
-
-SHARED = REPO.parent / "shared"
+import test_data  # noqa: E402  (tools/ is a folder of scripts, not a package)
 
 # A free-threaded build (3.13t and later): no GIL, unless something turns it on.
 FREE_THREADED = sysconfig.get_config_var("Py_GIL_DISABLED") == 1
@@ -70,6 +70,11 @@ def pytest_terminal_summary(terminalreporter):
     with open(where, "a", encoding="utf-8") as out:
         for reason, tests in by_reason.items():
             out.write(f"Python {version}: {', '.join(tests)}: {reason}\n")
+
+
+def corpus_text(name):
+    """The text of the committed word list `name` (say "hr-text-tokens.txt")."""
+    return test_data.corpus(name).read_text(encoding="utf-8")
 
 
 def unavailable(reason):

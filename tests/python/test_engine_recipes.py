@@ -13,7 +13,7 @@ import types
 from pathlib import Path
 
 import pytest
-from conftest import DOES_NOT_APPLY, EMULATED, REPO, SHARED, python_block, require, unavailable
+from conftest import DOES_NOT_APPLY, EMULATED, REPO, corpus_text, python_block, require, unavailable
 
 import korvel
 
@@ -24,10 +24,7 @@ ROWS = 120_000
 
 @pytest.fixture(scope="module")
 def words():
-    corpus = SHARED / "corpus" / "hr-text-tokens.txt"
-    if not corpus.is_file():
-        unavailable(f"{corpus} is missing")
-    tokens = corpus.read_text(encoding="utf-8").split("\n")[:ROWS]
+    tokens = corpus_text("hr-text-tokens.txt").split("\n")[:ROWS]
     # A null in every ninth row, the first and the last among them.
     return [None if i % 9 == 0 or i == ROWS - 1 else token for i, token in enumerate(tokens)]
 

@@ -5,18 +5,17 @@ import subprocess
 import sys
 
 import pytest
-from conftest import REPO, SHARED, unavailable
+from conftest import REPO, test_data
 
-UCD = SHARED / "unicode" / "16.0.0"
 GENERATOR = REPO / "tools" / "generate_unicode_case.py"
 COMMITTED = REPO / "src" / "data" / "unicode_case_data.hpp"
 INPUTS = ("UnicodeData.json", "SpecialCasing.json", "DerivedCoreProperties.json")
 
 
-@pytest.fixture(autouse=True)
-def unicode_data():
-    if not (UCD / "SHA256SUMS").is_file():
-        unavailable(f"the Unicode 16.0.0 data is not at {UCD}")
+@pytest.fixture(scope="module")
+def ucd():
+    """The Unicode 16.0.0 data, unpacked from tests/data with its SHA256SUMS."""
+    return test_data.path("unicode/16.0.0")
 
 
 def generate(source, output):
@@ -25,17 +24,17 @@ def generate(source, output):
     )
 
 
-def test_generator_reproduces_the_committed_tables(tmp_path):
+def test_generator_reproduces_the_committed_tables(ucd, tmp_path):
     output = tmp_path / "unicode_case_data.hpp"
-    result = generate(UCD, output)
+    result = generate(ucd, output)
     assert result.returncode == 0, result.stderr
     assert output.read_bytes() == COMMITTED.read_bytes(), "regenerate the Unicode tables and commit them"
 
 
-def test_generator_refuses_data_that_fails_its_checksum(tmp_path):
+def test_generator_refuses_data_that_fails_its_checksum(ucd, tmp_path):
     for name in INPUTS:
-        (tmp_path / name).symlink_to(UCD / name)
-    sums = (UCD / "SHA256SUMS").read_text().splitlines()
+        (tmp_path / name).symlink_to(ucd / name)
+    sums = (ucd / "SHA256SUMS").read_text().splitlines()
     digest, name = sums[0].split(maxsplit=1)
     sums[0] = ("0" if digest[0] != "0" else "1") + digest[1:] + "  " + name
     (tmp_path / "SHA256SUMS").write_text("\n".join(sums) + "\n")

@@ -8,7 +8,7 @@ import subprocess
 import sys
 
 import pytest
-from conftest import REPO, SHARED, python_block, require
+from conftest import REPO, corpus_text, python_block, require
 
 import korvel
 
@@ -17,8 +17,7 @@ pytestmark = pytest.mark.thirdparty
 
 @pytest.fixture(scope="module")
 def tokens():
-    corpus = SHARED / "corpus" / "hr-text-tokens.txt"
-    words = corpus.read_text(encoding="utf-8").split("\n")[:50_000] if corpus.is_file() else []
+    words = corpus_text("hr-text-tokens.txt").split("\n")[:50_000]
     return words + ["Najljepsih,", "kuca", "NAJVIŠE", "e-mail", ""]
 
 

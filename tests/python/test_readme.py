@@ -9,7 +9,7 @@ import sys
 import tomllib
 
 import pytest
-from conftest import FREE_THREADED, REPO, SANITIZED, SHARED, markdown_blocks, python_block
+from conftest import FREE_THREADED, REPO, SANITIZED, corpus_text, markdown_blocks, python_block
 
 import korvel
 
@@ -88,8 +88,7 @@ FILE_MB, GROWTH_MB = (192, 32) if FREE_THREADED else (64, 12)
 
 @pytest.mark.skipif(SANITIZED, reason="a sanitizer's quarantine makes resident memory grow by design")
 def test_process_pool_recipe_memory_stays_bounded(recipe_folder):
-    corpus = SHARED / "corpus" / "hr-text-tokens.txt"
-    words = corpus.read_text(encoding="utf-8").split() if corpus.is_file() else ["kuca", "Gradovi,", "ljudi"]
+    words = corpus_text("hr-text-tokens.txt").split()
     line = " ".join(words[:1000])
     small, large = recipe_folder / "small.txt", recipe_folder / "large.txt"
     small.write_text((line + "\n") * 10, encoding="utf-8")

@@ -10,7 +10,7 @@ import textwrap
 import threading
 
 import pytest
-from conftest import EMULATED, FREE_THREADED, SANITIZED, SHARED, only_where
+from conftest import EMULATED, FREE_THREADED, SANITIZED, corpus_text, only_where
 
 import korvel
 
@@ -29,11 +29,7 @@ def resident_bytes():
 
 
 def mixed_words(count=20000):
-    corpus = SHARED / "corpus" / "hr-text-tokens.txt"
-    if corpus.is_file():
-        words = corpus.read_text(encoding="utf-8").split("\n")[:count]
-    else:
-        words = []
+    words = corpus_text("hr-text-tokens.txt").split("\n")[:count]
     generator = random.Random(8)
     alphabet = "abcčćdđefghijklmnoprsštuvzžABCČĆŠŽ,.?!-'ΣΑİ\u212a𝄞"
     while len(words) < count:
