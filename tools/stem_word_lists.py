@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""Writes the stems of every word list in the shared corpus, in both modes.
+"""Writes the stems of every word list of the corpus, in both modes.
 
     python3 tools/stem_word_lists.py [--korvel DIR] OUT_DIR [CORPUS_DIR]
 
-For each list (`*.txt`, and `*.txt.xz` unpacked on the fly) and each mode it
-writes OUT_DIR/<list>.<mode>.stems: one stem per line, in the order of the
-list. With --korvel, the korvel installed in DIR (pip install --target DIR)
+CORPUS_DIR defaults to the word lists committed in tests/data/corpus, checked
+and unpacked by tools/test_data.py. For each list (`*.txt`, and `*.txt.xz`
+unpacked on the fly) and each mode it writes OUT_DIR/<list>.<mode>.stems:
+one stem per line, in the order of the list. With --korvel, the korvel installed in DIR (pip install --target DIR)
 is the one measured. tools/compare_stems.sh runs it for two builds and
 compares the files.
 """
@@ -15,6 +16,8 @@ import importlib
 import lzma
 import sys
 from pathlib import Path
+
+import test_data
 
 MODES = ("aggressive", "conservative")
 
@@ -28,16 +31,14 @@ def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--korvel", type=Path, help="a folder with korvel installed in it")
     parser.add_argument("out", type=Path)
-    parser.add_argument(
-        "corpus", type=Path, nargs="?", default=Path(__file__).resolve().parents[2] / "shared" / "corpus"
-    )
+    parser.add_argument("corpus", type=Path, nargs="?", help="a folder of word lists (default: tests/data/corpus)")
     arguments = parser.parse_args()
     if arguments.korvel:
         sys.path.insert(0, str(arguments.korvel.resolve()))
     korvel = importlib.import_module("korvel")
     if arguments.korvel and not korvel.__file__.startswith(str(arguments.korvel.resolve())):
         raise SystemExit(f"korvel was imported from {korvel.__file__}, not from {arguments.korvel}")
-    out, corpus = arguments.out, arguments.corpus
+    out, corpus = arguments.out, arguments.corpus or test_data.path("corpus")
     lists = sorted([*corpus.glob("*.txt"), *corpus.glob("*.txt.xz")])
     if not lists:
         print(f"no word lists in {corpus}", file=sys.stderr)
