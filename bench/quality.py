@@ -66,8 +66,12 @@ from dataclasses import dataclass
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
-DEFAULT_TEXT = HERE.parent.parent / "shared" / "corpus" / "hr-text-tokens.txt"
-DEFAULT_WORD_FORMS = HERE.parent.parent / "shared" / "corpus" / "hr-wordforms.txt"
+# The default text and forms are word lists of the committed test data.
+sys.path.insert(0, str(HERE.parent / "tools"))
+import test_data  # noqa: E402  (tools/ is a folder of scripts, not a package)
+
+DEFAULT_TEXT = "hr-text-tokens.txt"
+DEFAULT_WORD_FORMS = "hr-wordforms.txt"
 
 CROATIAN_FORM = re.compile(r"^[abcčćdđefghijklmnoprsštuvzž]+$")
 STRIPPED_LETTERS = {"č": "c", "ć": "c", "š": "s", "ž": "z", "đ": "dj"}
@@ -827,10 +831,16 @@ def default_gold() -> Path:
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--gold", type=Path, help="a gzipped JSON object of form: lemma (default: spaCy's Croatian)")
-    parser.add_argument("--text", type=Path, default=DEFAULT_TEXT, help="running text, one token a line")
-    parser.add_argument("--word-forms", type=Path, default=DEFAULT_WORD_FORMS, help="a spelling dictionary's forms")
+    parser.add_argument(
+        "--text", type=Path, help=f"running text, one token a line (default: the corpus's {DEFAULT_TEXT})"
+    )
+    parser.add_argument(
+        "--word-forms", type=Path, help=f"a spelling dictionary's forms (default: the corpus's {DEFAULT_WORD_FORMS})"
+    )
     parser.add_argument("--results", type=Path, help="also save the headline figures here, as JSON")
     arguments = parser.parse_args()
+    arguments.text = arguments.text or test_data.corpus(DEFAULT_TEXT)
+    arguments.word_forms = arguments.word_forms or test_data.corpus(DEFAULT_WORD_FORMS)
 
     gold, dropped = load_gold(arguments.gold or default_gold())
     print(f"gold: {len(gold):,} forms kept of {len(gold) + sum(dropped.values()):,}; left out:")

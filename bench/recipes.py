@@ -1,5 +1,6 @@
-"""Times two of the recipes (docs/recipes.md) on the running text of ../shared/corpus
-and prints the figures that page quotes, naming the file and the tokens:
+"""Times two of the recipes (docs/recipes.md) on the corpus's running text
+(hr-text-tokens.txt, committed in tests/data) and prints the figures that
+page quotes, naming the file and the tokens:
 
 1. the process pool (stem_file.py) on that text taken 100 times, one token a
    line, against reading and stemming it line by line in one process, with
@@ -28,11 +29,9 @@ from pathlib import Path
 import korvel
 
 REPO = Path(__file__).resolve().parents[1]
-CORPUS = REPO.parent / "shared" / "corpus" / "hr-text-tokens.txt"
-
-
 sys.path.insert(0, str(REPO / "tools"))
 import markdown_blocks  # noqa: E402  (the one reader of the pages)
+import test_data  # noqa: E402  (tools/ is a folder of scripts, not a package)
 
 
 def recipe_block(first_line):
@@ -132,11 +131,13 @@ def repeated_tokens(corpus):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--corpus", type=Path, default=CORPUS)
+    parser.add_argument("--corpus", type=Path, help="running text, one token a line (default: hr-text-tokens.txt)")
     parser.add_argument("--cores", type=int, nargs="*", default=[2, 8, os.cpu_count() or 1])
     args = parser.parse_args()
+    if args.corpus is None:
+        args.corpus = test_data.corpus("hr-text-tokens.txt")
     if not args.corpus.is_file():
-        raise SystemExit(f"{args.corpus} is missing: it comes with ../shared (see the README's Development section)")
+        raise SystemExit(f"{args.corpus} is missing")
     with tempfile.TemporaryDirectory() as folder:
         process_pool(args.corpus, args.cores, Path(folder))
     repeated_tokens(args.corpus)

@@ -2,8 +2,8 @@
 
     python bench/threads.py [TOKEN_FILE] [--copies N] [--rounds N] [--threads 1,2,4,8,...]
 
-The workload is the token file (default: the running text of the shared
-corpus) taken --copies times (default 8), split into one contiguous slice a
+The workload is the token file (default: the corpus's running text,
+hr-text-tokens.txt, committed in tests/data) taken --copies times (default 8), split into one contiguous slice a
 thread; the threads start together on a barrier, and the time runs from
 then until the last has finished. Every result is checked against a
 one-thread run. Each figure is the median of --rounds interleaved rounds
@@ -35,7 +35,8 @@ from pathlib import Path
 
 import korvel
 
-DEFAULT_TOKENS = Path(__file__).resolve().parents[2] / "shared" / "corpus" / "hr-text-tokens.txt"
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tools"))
+import test_data  # noqa: E402  (tools/ is a folder of scripts, not a package)
 
 
 def module_attribute(words):
@@ -100,7 +101,7 @@ def gil_enabled():
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("tokens", type=Path, nargs="?", default=DEFAULT_TOKENS)
+    parser.add_argument("tokens", type=Path, nargs="?", help="one token a line (default: hr-text-tokens.txt)")
     parser.add_argument("--copies", type=int, default=8)
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--threads", default="")
@@ -108,6 +109,7 @@ def main():
     arguments = parser.parse_args()
     if arguments.rounds < 5:
         parser.error("at least 5 rounds: each figure is a median")
+    arguments.tokens = arguments.tokens or test_data.corpus("hr-text-tokens.txt")
 
     cores = len(os.sched_getaffinity(0))
     counts = [int(n) for n in arguments.threads.split(",")] if arguments.threads else [1, 2, 4, 8, cores]
