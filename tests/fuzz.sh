@@ -5,9 +5,9 @@
 #   2. the atheris harness over korvel.stem (tests/fuzz/stem_call_fuzzer.py),
 #      against the extension built by the same preset (clang, ASan, UBSan,
 #      coverage for the fuzzer), with atheris's ASan runtime preloaded.
-# Both are seeded from ../shared/corpus when it is there, and from the
-# regression inputs in tests/fuzz/regressions. A finding is written to
-# build/fuzz/findings/ and fails the run; add it to tests/fuzz/regressions/
+# Both are seeded from the committed corpus (tests/fuzz/make_seeds.py) and
+# from the regression inputs in tests/fuzz/regressions. A finding is written
+# to build/fuzz/findings/ and fails the run; add it to tests/fuzz/regressions/
 # once fixed, and the unit tests replay it from then on.
 #
 #     bash tests/fuzz.sh [SECONDS_EACH]     (default 60)
@@ -26,18 +26,8 @@ seeds="$PWD/build/fuzz/seeds"
 rm -rf "$findings" "$seeds" build/fuzz/corpus build/fuzz/corpus-python
 mkdir -p "$findings" "$seeds" build/fuzz/corpus build/fuzz/corpus-python
 cp tests/fuzz/regressions/* "$seeds"/
-if [ -d ../shared/corpus ]; then
-  # Every 50th token of running text and every 200th word form, one a file.
-  python3 - "$seeds" <<'PY'
-import sys
-from pathlib import Path
-out = Path(sys.argv[1])
-for name, every in (("hr-text-tokens.txt", 50), ("hr-wordforms.txt", 200)):
-    lines = (Path("../shared/corpus") / name).read_bytes().split(b"\n")
-    for i, line in enumerate(lines[::every]):
-        (out / f"{name}-{i}").write_bytes(line)
-PY
-fi
+# Every 50th token of running text and every 200th word form, one a file.
+python3 tests/fuzz/make_seeds.py "$seeds" >/dev/null
 echo "== seeds: $(ls "$seeds" | wc -l) inputs"
 
 echo "== libFuzzer: the C++ pipeline, ${seconds}s"
