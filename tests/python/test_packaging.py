@@ -7,6 +7,7 @@ import sys
 import tarfile
 import textwrap
 import venv
+import zipfile
 from pathlib import Path
 
 import pytest
@@ -94,13 +95,25 @@ def test_the_sdist_holds_what_a_build_from_scratch_needs(distributions):
         assert needed in names, needed
 
 
+def test_neither_archive_carries_the_test_data(distributions):
+    # tests/data is for a clone's tests: the sdist leaves it out, and so
+    # the wheel built from it.
+    wheel, sdist = distributions
+    with tarfile.open(sdist) as archive:
+        in_sdist = [name for name in archive.getnames() if "/tests/data/" in name or name.endswith(".xz")]
+    with zipfile.ZipFile(wheel) as archive:
+        in_wheel = [name for name in archive.namelist() if "tests/" in name or name.endswith((".xz", ".txt", ".json"))]
+    assert in_sdist == [] and in_wheel == []
+
+
 @pytest.mark.parametrize("which", ["wheel", "sdist"])
 def test_installs_into_a_fresh_environment_and_stems(distributions, tmp_path, which):
     wheel, sdist = distributions
     environment = tmp_path / "env"
     venv.create(environment, with_pip=True)
     python = environment / "bin" / "python"
-    # The sdist is built where it is unpacked, with no ../shared beside it.
+    # The sdist is built where it is unpacked, away from the repository and
+    # without its tests/data.
     install = run(python, "-m", "pip", "install", "-q", wheel if which == "wheel" else sdist, cwd=tmp_path)
     assert install.returncode == 0, install.stdout[-3000:] + install.stderr[-3000:]
     check = run(python, "-c", STEM_CHECK, cwd=tmp_path)
