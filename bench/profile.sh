@@ -30,9 +30,8 @@ mode=${2:-aggressive}
 bash tools/install_debian_packages.sh valgrind libbenchmark-dev libstemmer-dev
 
 build=build/profile
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVEL_PYTHON_MODULE=OFF -DKORVEL_BENCH=ON \
-  -DKORVEL_LTO=OFF -DCMAKE_CXX_FLAGS=-g >/dev/null
-cmake --build "$build" --target korvel_profile >/dev/null
+cmake --preset profile >/dev/null
+cmake --build --preset profile --target korvel_profile >/dev/null
 
 # One callgrind run for each entry point and set of words: stem or staged,
 # all or declined.
