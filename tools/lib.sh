@@ -10,7 +10,7 @@
 #                         CI=true it fails instead (callers: `|| exit 1`)
 #   python_minor PYTHON   prints 3.N for an interpreter
 #   make_venv PYTHON DIR  makes a venv in DIR unless it has one of PYTHON;
-#                         prints its python
+#                         prints its python, by an absolute path
 #   KORVEL_ROOT           the clone
 #   pip_install PY ARG... pip install, quiet, with the interpreter PY (a venv's)
 #   build_wheel PY OUT SRC [ARG...]  pip wheel of SRC into OUT, no dependencies, quiet
@@ -62,6 +62,8 @@ python_minor() {
 
 make_venv() {
   local python=$1 dir=$2 base='import os, sys; print(os.path.realpath(sys._base_executable))'
+  # An absolute path, so that its bin works on PATH from any folder.
+  case "$dir" in /*) ;; *) dir=$PWD/$dir ;; esac
   # A venv left by another interpreter of the same path (an upgrade) is made anew.
   if [ -x "$dir/bin/python" ] && [ "$("$dir/bin/python" -c "$base" 2>/dev/null)" != "$("$python" -c "$base")" ]; then
     rm -rf "$dir"
