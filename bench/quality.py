@@ -969,25 +969,32 @@ def mode_verdicts(
                 difference.low,
                 difference.high,
             )
-    lines = [
-        "| measure | aggressive | conservative | conservative less aggressive [95 %, paired] | better |",
-        "| --- | ---: | ---: | ---: | --- |",
-    ]
-    for row in rows:
-        interval_text = "" if row["low"] is None else f" [{signed(row['low'])}, {signed(row['high'])}]"
-        lines.append(
-            f"| {row['measure']} | {percent(row[AGGRESSIVE])} | {percent(row[CONSERVATIVE])} | "
-            f"{signed(row['conservative less aggressive'])}{interval_text} | {row['better']} |"
-        )
     wins = collections.Counter(row["better"] for row in rows)
     text = (
         "### The two modes, measure by measure\n\n"
         "Better: for search, the mode whose paired interval of the difference leaves out 0 (neither when it "
         "holds 0); for conflation, which has no interval, the mode ahead at one decimal. "
         f"Aggressive is better on {wins[AGGRESSIVE]} measures, conservative on {wins[CONSERVATIVE]}, neither "
-        f"on {wins['neither']}. Figures in %.\n\n" + "\n".join(lines)
+        f"on {wins['neither']}. Figures in %.\n\n" + modes_table(rows)
     )
     return text, rows
+
+
+def modes_table(rows: Iterable[Mapping]) -> str:
+    """The two modes measure by measure, from the rows mode_verdicts gives
+    (and the tool saves under "modes")."""
+    lines = [
+        "| measure | aggressive | conservative | conservative less aggressive [95 %, paired] | better |",
+        "| --- | ---: | ---: | ---: | --- |",
+    ]
+    for row in rows:
+        interval_text = "" if row["low"] is None else f" [{signed(row['low'])}, {signed(row['high'])}]"
+        better = row["better"].removeprefix("korvel ")
+        lines.append(
+            f"| {row['measure']} | {percent(row[AGGRESSIVE])} | {percent(row[CONSERVATIVE])} | "
+            f"{signed(row['conservative less aggressive'])}{interval_text} | {better} |"
+        )
+    return "\n".join(lines)
 
 
 def measured_commit() -> tuple[str | None, bool | None]:
@@ -1006,6 +1013,68 @@ def measured_commit() -> tuple[str | None, bool | None]:
     except (OSError, subprocess.CalledProcessError):
         return None, None
     return commit, not changed
+
+
+# The saved search figures of each design of the queries, and the key of
+# their differences from the base method.
+SEARCH_DIFFERENCES = {
+    "search": "search less {base}",
+    "search, most frequent forms": "search, most frequent forms, less {base}",
+}
+
+
+def search_table(results: Mapping, design: str) -> str:
+    """Each method's search F1 for one design of the queries ("search", the
+    drawn tokens, or "search, most frequent forms"), where queries and
+    documents are typed alike and in the headline cell, beside its
+    difference from the base method."""
+    base = results["search base"]
+    cells = ("as written × as written", " × ".join(HEADLINE_CELL))
+    columns = [
+        f"queries {cell.replace(' × ', ' × documents ')}: F1 [95 %] | less {base} [95 %, paired]" for cell in cells
+    ]
+    lines = [f"| method | {' | '.join(columns)} |", "| --- | ---: | ---: | ---: | ---: |"]
+    for name, found in results["methods"].items():
+        row = []
+        for cell in cells:
+            search, less = found[design][cell], found[SEARCH_DIFFERENCES[design].format(base=base)][cell]
+            row.append(f"{percent(search['f1'])} [{percent(search['f1_low'])}, {percent(search['f1_high'])}]")
+            row.append(f"{signed(less['f1'])} [{signed(less['low'])}, {signed(less['high'])}]")
+        lines.append(f"| {name} | " + " | ".join(row) + " |")
+    return "\n".join(lines)
+
+
+GOLD_SIZE_METHODS = (AGGRESSIVE, CONSERVATIVE, SNOWBALL, "first five characters")
+
+
+def gold_size_table(results: Mapping) -> str:
+    """F1 over forms on the whole gold and on the smaller golds cut from it:
+    the mean of the draws, and for the gaps the lowest and highest too."""
+    found = results["conflation F1 over forms by gold size"]
+    names = [name for name in GOLD_SIZE_METHODS if name in results["methods"]]
+    gaps = list(next(iter(found.values()))["gap"])
+    header = " | ".join(names + [f"Snowball less {name.removeprefix('korvel ')}" for name in gaps])
+    lines = [f"| gold | forms | lemmas | {header} |", "| --- | ---: | ---: |" + " ---: |" * (len(names) + len(gaps))]
+    for variant, figures in found.items():
+        cells = [percent(figures["F1"][name]["mean"]) for name in names]
+        for name in gaps:
+            gap = figures["gap"][name]
+            spread = "" if gap["low"] == gap["high"] else f" ({signed(gap['low'])} to {signed(gap['high'])})"
+            cells.append(signed(gap["mean"]) + spread)
+        lines.append(f"| {variant} | {figures['forms']:,} | {figures['lemmas']:,} | " + " | ".join(cells) + " |")
+    return "\n".join(lines)
+
+
+def docs_tables(results: Mapping) -> dict[str, str]:
+    """Every table the docs show, by the name its markers give it, each
+    rendered from the saved figures alone."""
+    return {
+        "headline": headline_table(results),
+        "search, drawn tokens": search_table(results, "search"),
+        "search, most frequent forms": search_table(results, "search, most frequent forms"),
+        "gold size": gold_size_table(results),
+        "modes": modes_table(results["modes"]),
+    }
 
 
 def headline_table(results: Mapping) -> str:
@@ -1048,6 +1117,13 @@ def gather_results(
     def cells(found: Mapping) -> dict:
         return {f"{query} × {document}": vars(figures) for (query, document), figures in found.items()}
 
+    def searches(name: str) -> dict:
+        saved = {}
+        for key, found in (("search", drawn), ("search, most frequent forms", frequent)):
+            saved[key] = cells(found["grid"][name])
+            saved[SEARCH_DIFFERENCES[key].format(base=base)] = cells(found["differences"][name])
+        return saved
+
     return {
         **provenance,
         "heaviest lemma": written.heaviest,
@@ -1060,10 +1136,7 @@ def gather_results(
                 "one spelling F1 by the text without": written.text_without[name].f1,
                 **({"typed in ASCII F1": typed.forms[name].f1} if name in typed.forms else {}),
                 "mixed spelling F1": mixed.forms[name].f1,
-                "search": cells(drawn["grid"][name]),
-                f"search less {base}": cells(drawn["differences"][name]),
-                "search, most frequent forms": cells(frequent["grid"][name]),
-                f"search, most frequent forms, less {base}": cells(frequent["differences"][name]),
+                **searches(name),
                 "ns a token": timings[name],
             }
             for name in timings
@@ -1097,6 +1170,7 @@ def main() -> int:
     parser.add_argument("--word-forms", type=Path, default=DEFAULT_WORD_FORMS, help="a spelling dictionary's forms")
     parser.add_argument("--results", type=Path, help="also save the headline figures here, as JSON")
     arguments = parser.parse_args()
+    commit, clean = measured_commit()  # before the long run, in which the checkout may change
 
     gold, dropped = load_gold(arguments.gold or default_gold())
     print(f"gold: {len(gold):,} forms kept of {len(gold) + sum(dropped.values()):,}; left out:")
@@ -1150,7 +1224,6 @@ def main() -> int:
     print(text)
     print()
     timings = time_methods(stemmers, tokens)
-    commit, clean = measured_commit()
     command = os.environ.get("KORVEL_QUALITY_COMMAND") or shlex.join(["python3", "bench/quality.py", *sys.argv[1:]])
     provenance = {
         "command": command,

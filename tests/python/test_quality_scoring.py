@@ -4,6 +4,7 @@ whose indices were worked out by hand below."""
 import gzip
 import json
 import lzma
+import re
 import subprocess
 import sys
 from fractions import Fraction
@@ -325,7 +326,6 @@ def test_the_better_mode_is_named_only_where_the_difference_shows():
 
 
 def test_folding_alone_is_a_method_but_not_where_it_is_no_stemming():
-    pytest.importorskip("korvel")
     found = quality.methods()
     assert found["fold alone"](["kuća", "Đak"]) == ["kuca", "Djak"]
     kept = quality.unfolded(found)
@@ -379,3 +379,20 @@ def test_the_tool_runs_end_to_end_on_a_small_gold(tmp_path):
     assert len(saved["commit"]) == 40
     assert saved["running text"]["file"] == "text.txt.xz"
     assert quality.headline_table(saved) in run.stdout
+    assert set(quality.docs_tables(saved)) == {*PAGE_TABLES}  # every table renders from what was saved
+
+
+# The quality page shows these tables between markers, each as the tool
+# renders it from bench/quality-results.json.
+QUALITY_PAGE = REPO / "docs" / "drafts" / "quality.md"
+PAGE_TABLES = ("headline", "search, drawn tokens", "search, most frequent forms", "gold size", "modes")
+
+
+def test_the_quality_pages_tables_are_rendered_from_the_saved_figures():
+    results = json.loads((REPO / "bench" / "quality-results.json").read_text(encoding="utf-8"))
+    page = QUALITY_PAGE.read_text(encoding="utf-8")
+    shown = re.findall(r"<!-- table: (.+?) -->\n(.*?)\n<!-- end of table -->", page, re.S)
+    assert [name for name, _ in shown] == list(PAGE_TABLES)
+    tables = quality.docs_tables(results)
+    for name, table in shown:
+        assert table == tables[name], f"copy the {name} table from quality.docs_tables()"
