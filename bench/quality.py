@@ -5,9 +5,9 @@ project wrote: the Croatian lemma lookup of spaCy's lookups data.
     python3 bench/quality.py [--gold FILE] [--text TOKEN_FILE] [--results FILE]
 
 (bash bench/quality.sh installs what it needs, then runs this.) With
---results it also saves the figures of the README's headline table as JSON;
-bench/quality-results.json is such a file, and a test renders the README's
-table from it.
+--results it also saves the figures the docs cite as JSON;
+bench/quality-results.json is such a file, the tests render the docs'
+tables from it, and tools/figures/search_quality.py draws from it.
 
 Forms that share a lemma should share a stem, and forms of different lemmas
 should not. Following Paice, with the forms grouped by lemma:
@@ -34,15 +34,26 @@ spelling, every form present both ways. Then how often a form and its ASCII
 typing get one stem, the spelling repair on text that already has its
 diacritics, and each method's ten worst wrong and missed merges.
 
+Then F1 over forms on smaller golds cut from this one (whole lemmas drawn
+at random, and the gold's forms that the running text holds), since the
+figures over forms depend on the size of the gold.
+
 Last, a search task: one-word queries matched against pseudo-documents cut
 from the running text, relevance by gold lemma, for queries and documents
 typed either way (and half the documents in ASCII), scored by micro-averaged
-precision, recall and F1 with bootstrap intervals; and each method timed on
-the running text.
+precision, recall and F1 with bootstrap intervals. The queries are designed
+two ways: distinct tokens drawn at random, and every lemma asked for once by
+its form most frequent in the running text. Then korvel's two modes side by
+side on every measure, and each method timed on the running text.
 
 The methods: korvel in both modes, Snowball's Serbian stemmer (PyStemmer),
-no stemming, the first five characters, and korvel aggressive and Snowball
-on words typed in ASCII first ("fold then"), documents and queries alike.
+no stemming, folding to plain ASCII alone, the first five characters, and
+korvel aggressive and Snowball on words typed in ASCII first ("fold then"),
+documents and queries alike.
+
+The running text is tests/data/corpus/hr-text-tokens.txt.xz unless --text
+names another; the saved figures name the command, the commit measured and
+the running text's SHA-256.
 
 Nothing here is a test; tests/python/test_quality_scoring.py checks the
 scoring on small hand-made cases.
@@ -53,11 +64,16 @@ from __future__ import annotations
 import argparse
 import collections
 import gzip
+import hashlib
 import json
+import lzma
 import operator
+import os
 import random
 import re
+import shlex
 import statistics
+import subprocess
 import sys
 import time
 import unicodedata
@@ -66,12 +82,11 @@ from dataclasses import dataclass
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
+REPO = HERE.parent
 # The default text and forms are word lists of the committed test data.
-sys.path.insert(0, str(HERE.parent / "tools"))
-import test_data  # noqa: E402  (tools/ is a folder of scripts, not a package)
-
-DEFAULT_TEXT = "hr-text-tokens.txt"
-DEFAULT_WORD_FORMS = "hr-wordforms.txt"
+CORPUS = REPO / "tests" / "data" / "corpus"
+DEFAULT_TEXT = CORPUS / "hr-text-tokens.txt.xz"
+DEFAULT_WORD_FORMS = CORPUS / "hr-wordforms.txt.xz"
 
 CROATIAN_FORM = re.compile(r"^[abcčćdđefghijklmnoprsštuvzž]+$")
 STRIPPED_LETTERS = {"č": "c", "ć": "c", "š": "s", "ž": "z", "đ": "dj"}
@@ -137,6 +152,14 @@ def stripped_gold(gold: Mapping[str, str]) -> tuple[dict[str, str], int]:
         lemmas[strip_diacritics(form)].add(lemma)
     kept = {form: next(iter(found)) for form, found in lemmas.items() if len(found) == 1}
     return kept, len(lemmas) - len(kept)
+
+
+def read_text(path: Path) -> str:
+    """A UTF-8 text file, decompressed first when its name ends in .xz."""
+    if path.suffix == ".xz":
+        with lzma.open(path, "rt", encoding="utf-8") as source:
+            return source.read()
+    return path.read_text(encoding="utf-8")
 
 
 def normalise_token(token: str) -> str:
@@ -431,12 +454,14 @@ def paired_difference(found: Search, samples: list[float], base: Search, base_sa
 
 
 FOLDED_PREFIX = "fold then "
+FOLD_ALONE = "fold alone"
 
 
 def methods() -> dict[str, Callable[[list[str]], list[str]]]:
     """Each method stems a list of words at once. A method whose name starts
     with "fold then " types the words in plain ASCII first, the documents
-    and the queries alike."""
+    and the queries alike; "fold alone" only types them in plain ASCII, with
+    no stemmer after it, the baseline that folding methods are to beat."""
     import korvel
 
     found: dict[str, Callable[[list[str]], list[str]]] = {
@@ -453,12 +478,20 @@ def methods() -> dict[str, Callable[[list[str]], list[str]]]:
         found["Snowball Serbian (PyStemmer)"] = snowball.stemWords
         found["fold then Snowball Serbian"] = lambda words: snowball.stemWords(fold_all(words))
     found["no stemming"] = lambda words: list(words)
+    found[FOLD_ALONE] = fold_all
     found["first five characters"] = lambda words: [word[:5] for word in words]
     return found
 
 
+def folds_first(name: str) -> bool:
+    return name.startswith(FOLDED_PREFIX) or name == FOLD_ALONE
+
+
 def unfolded(stemmers: Mapping[str, Callable]) -> dict[str, Callable]:
-    return {name: stem_all for name, stem_all in stemmers.items() if not name.startswith(FOLDED_PREFIX)}
+    """The methods that do not fold: on words already typed in ASCII a
+    folding method is its unfolded self (fold alone is no stemming), and a
+    form and its ASCII typing get one stem from it by construction."""
+    return {name: stem_all for name, stem_all in stemmers.items() if not folds_first(name)}
 
 
 def percent(value: float) -> str:
@@ -625,8 +658,10 @@ def spelling_repair(word_forms: Path, text_counts: Mapping[str, int]) -> str:
         "| words (plain ASCII only, correctly spelled) | count | stem gains a diacritic |",
         "| --- | ---: | ---: |",
     ]
-    if word_forms.is_file():
-        ascii_forms = [form for form in word_forms.read_text(encoding="utf-8").split("\n") if form.isascii() and form]
+    if not word_forms.is_file():
+        print(f"note: {word_forms} is missing, so its row is left out", file=sys.stderr)
+    else:
+        ascii_forms = [form for form in read_text(word_forms).split("\n") if form.isascii() and form]
         share = percent(sum(map(gains, ascii_forms)) / len(ascii_forms))
         label = "distinct forms of the hunspell dictionary (its every third form: `hr-wordforms.txt`)"
         lines.append(f"| {label} | {len(ascii_forms):,} | {share} % |")
@@ -652,12 +687,81 @@ def search_task(
     seed: int = 1,
 ) -> tuple[str, dict]:
     """Boolean matching of one-word queries against pseudo-documents, for
-    every typing of the queries and of the documents."""
+    every typing of the queries and of the documents, with two designs of
+    the queries: distinct tokens drawn at random, and every lemma queried by
+    its most frequent form."""
     documents = cut_documents(tokens, size)
-    queries = sample_queries(documents, gold, leave_out, query_count, seed)
-    lemmas = [gold[query] for query in queries]
     relevant = relevant_documents(documents, gold)
     typed = typed_documents(documents, seed)
+    designs = {
+        DRAWN: sample_queries(documents, gold, leave_out, query_count, seed),
+        FREQUENT: frequent_form_queries(documents, gold, collections.Counter(tokens), leave_out),
+    }
+    base = next(iter(stemmers))
+    found, sizes = {}, {"documents": len(documents), "tokens a document": size}
+    out = ["### A search task: one-word queries matched against pseudo-documents", ""]
+    for design, queries in designs.items():
+        lemmas = [gold[query] for query in queries]
+        grid, differences = search_grid(stemmers, typed, queries, lemmas, relevant)
+        found[design] = {"grid": grid, "differences": differences}
+        wanted = statistics.mean(len(relevant[lemma]) for lemma in lemmas)
+        if design == DRAWN:
+            sizes |= {"queries": len(queries), "relevant documents a query": round(wanted, 1)}
+            out.append(
+                f"{len(documents):,} pseudo-documents of {size} tokens, cut in order from the running text (its "
+                "tokens lower-cased, without edge punctuation, punctuation-only tokens dropped); "
+                f"{len(queries):,} one-word queries, distinct tokens drawn at random (seed {seed}) from those the "
+                f"gold covers, no form of *{leave_out}* among them. A document is relevant to a query when it "
+                f"holds a form of the query's lemma ({wanted:.1f} relevant documents a query on average), and it "
+                "is returned when it holds a token with the query's stem. This is boolean matching, not ranked "
+                "search. Precision, recall and F1 are micro-averaged over the queries, F1 with a 95 % bootstrap "
+                "interval (1,000 resamples of the queries). Half in ASCII: a random half of the documents typed "
+                "in plain ASCII. Figures in %."
+            )
+        else:
+            sizes["frequent-form queries"] = len(queries)
+            sizes["relevant documents a frequent-form query"] = round(wanted, 1)
+            out += [
+                "",
+                "#### Queries made of each lemma's most frequent form",
+                "",
+                f"The same documents; {len(queries):,} queries, one for every lemma whose forms the documents hold "
+                f"(but *{leave_out}*), each its form most frequent in the running text (ties to the first in "
+                f"alphabetical order): {wanted:.1f} relevant documents a query on average. A user types the "
+                "common form of a word, and a lemma with many forms is asked for once, not once a form.",
+            ]
+        out += search_tables(grid, differences, base)
+    return "\n".join(out), {"designs": found, "base": base, "sizes": sizes}
+
+
+DRAWN = "drawn tokens"
+FREQUENT = "most frequent forms"
+
+
+def frequent_form_queries(
+    documents: list[list[str]], gold: Mapping[str, str], counts: Mapping[str, int], leave_out: str
+) -> list[str]:
+    """One query a lemma whose forms the documents hold, none for the lemma
+    `leave_out`: its form that `counts` (the running text's) holds most
+    often, a tie going to the first in alphabetical order; in the order of
+    the lemmas."""
+    best: dict[str, str] = {}
+    for token in sorted({token for document in documents for token in document if token in gold}):
+        lemma = gold[token]
+        if lemma != leave_out and (lemma not in best or counts.get(token, 0) > counts.get(best[lemma], 0)):
+            best[lemma] = token
+    return [best[lemma] for lemma in sorted(best)]
+
+
+def search_grid(
+    stemmers: Mapping[str, Callable],
+    typed: Mapping[str, list[list[str]]],
+    queries: list[str],
+    lemmas: list[str],
+    relevant: Mapping[str, set[int]],
+) -> tuple[dict[str, dict[tuple[str, str], Search]], dict[str, dict[tuple[str, str], Difference]]]:
+    """Each method's scores in every cell of query and document typing, and
+    its F1 less the first method's, paired on the same resamples."""
     query_typings = {"as written": queries, "in ASCII": fold_all(queries)}
     grid: dict[str, dict[tuple[str, str], Search]] = {}
     samples: dict[str, dict[tuple[str, str], list[float]]] = {}
@@ -677,29 +781,17 @@ def search_task(
         }
         for name, cells in grid.items()
     }
-    wanted = statistics.mean(len(relevant[lemma]) for lemma in lemmas)
-    sizes = {
-        "documents": len(documents),
-        "tokens a document": size,
-        "queries": len(queries),
-        "relevant documents a query": round(wanted, 1),
-    }
-    out = [
-        "### A search task: one-word queries matched against pseudo-documents",
-        "",
-        f"{len(documents):,} pseudo-documents of {size} tokens, cut in order from the running text (its tokens "
-        f"lower-cased, without edge punctuation, punctuation-only tokens dropped); {len(queries):,} one-word "
-        f"queries, distinct tokens drawn at random (seed {seed}) from those the gold covers, no form of "
-        f"*{leave_out}* among them. A document is relevant to a query when it holds a form of the query's "
-        f"lemma ({wanted:.1f} relevant documents a query on average), and it is returned when it holds a token "
-        "with the query's stem. This is boolean matching, not ranked search. Precision, recall and F1 are "
-        "micro-averaged over the queries, F1 with a 95 % bootstrap interval (1,000 resamples of the queries). "
-        "Half in ASCII: a random half of the documents typed in plain ASCII. Figures in %.",
-    ]
+    return grid, differences
+
+
+def search_tables(
+    grid: Mapping[str, Mapping[tuple[str, str], Search]], differences: Mapping[str, Mapping], base: str
+) -> list[str]:
+    out = []
     for query_typing in QUERY_TYPINGS:
         columns = " | ".join(f"documents {typing}: P / R / F1 [95 %]" for typing in DOCUMENT_TYPINGS)
         out += ["", f"Queries {query_typing}:", "", f"| method | {columns} |", "| --- |" + " ---: |" * 3]
-        for name in stemmers:
+        for name in grid:
             cells = []
             for typing in DOCUMENT_TYPINGS:
                 found = grid[name][(query_typing, typing)]
@@ -722,7 +814,7 @@ def search_task(
             + " | ".join(f"{signed(d.f1)} [{signed(d.low)}, {signed(d.high)}]" for d in cells.values())
             + " |"
         )
-    return "\n".join(out), {"grid": grid, "differences": differences, "base": base, "sizes": sizes}
+    return out
 
 
 def signed(value: float) -> str:
@@ -740,6 +832,250 @@ def time_methods(stemmers: Mapping[str, Callable], tokens: list[str], rounds: in
             stem_all(tokens)
             times[name].append(time.perf_counter() - start)
     return {name: 1e9 * statistics.median(found) / len(tokens) for name, found in times.items()}
+
+
+AGGRESSIVE, CONSERVATIVE = "korvel aggressive", "korvel conservative"
+SNOWBALL = "Snowball Serbian (PyStemmer)"
+GOLD_SIZES = (640_000, 320_000, 160_000, 80_000, 46_000, 20_000)
+
+
+def lemma_sample(gold: Mapping[str, str], forms: int, seed: int) -> dict[str, str]:
+    """A smaller gold: whole lemmas, drawn at random with all their forms,
+    until at least `forms` forms are drawn."""
+    by_lemma: dict[str, list[str]] = collections.defaultdict(list)
+    for form, lemma in gold.items():
+        by_lemma[lemma].append(form)
+    lemmas = sorted(by_lemma)
+    random.Random(seed).shuffle(lemmas)
+    sample: dict[str, str] = {}
+    for lemma in lemmas:
+        if len(sample) >= forms:
+            break
+        sample |= dict.fromkeys(by_lemma[lemma], lemma)
+    return sample
+
+
+def by_gold_size(
+    gold: Mapping[str, str],
+    text_counts: Mapping[str, int],
+    stems: Mapping[str, Mapping[str, str]],
+    sizes: Iterable[int] = GOLD_SIZES,
+    draws: int = 5,
+) -> tuple[str, dict]:
+    """F1 over distinct forms on smaller golds cut from this one: whole
+    lemmas drawn at random to each size (`draws` draws a size, seeds 1 on,
+    the mean with the lowest and highest), and the gold's forms that the
+    running text holds, each weighing 1. Over forms, the pairs of forms of
+    different lemmas grow with the square of the gold's size and the pairs
+    within a lemma only in proportion to it, so the figures over forms, and
+    the gap between two methods, depend on the gold's size."""
+    variants: dict[str, list[dict[str, str]]] = {f"{len(gold):,} forms (the whole gold)": [dict(gold)]}
+    for size in sizes:
+        if size < len(gold):
+            drawn = [lemma_sample(gold, size, seed) for seed in range(1, draws + 1)]
+            variants[f"lemmas drawn to {size:,} forms"] = drawn
+    variants["the forms of the running text"] = [{form: lemma for form, lemma in gold.items() if form in text_counts}]
+    found: dict[str, dict] = {}
+    for variant, golds in variants.items():
+        f1s = {name: [score(stems[name], sample).f1 for sample in golds] for name in stems}
+        found[variant] = {
+            "forms": round(statistics.mean(map(len, golds))),
+            "lemmas": round(statistics.mean(len(set(sample.values())) for sample in golds)),
+            "draws": len(golds),
+            "F1": {name: {"mean": statistics.mean(v), "low": min(v), "high": max(v)} for name, v in f1s.items()},
+            "gap": {
+                other: {
+                    "mean": statistics.mean(s - o for s, o in zip(f1s[SNOWBALL], f1s[other], strict=True)),
+                    "low": min(s - o for s, o in zip(f1s[SNOWBALL], f1s[other], strict=True)),
+                    "high": max(s - o for s, o in zip(f1s[SNOWBALL], f1s[other], strict=True)),
+                }
+                for other in (AGGRESSIVE, CONSERVATIVE)
+                if SNOWBALL in f1s and other in f1s
+            },
+        }
+
+    def spread(figure: Mapping[str, float], show: Callable[[float], str]) -> str:
+        if figure["low"] == figure["high"]:
+            return show(figure["mean"])
+        return f"{show(figure['mean'])} ({show(figure['low'])}–{show(figure['high'])})"
+
+    names = list(stems)
+    gaps = [f"{SNOWBALL} less {other}" for other in (AGGRESSIVE, CONSERVATIVE) if SNOWBALL in stems]
+    lines = [
+        "| gold | forms | lemmas | " + " | ".join(names + gaps) + " |",
+        "| --- | ---: | ---: |" + " ---: |" * (len(names) + len(gaps)),
+    ]
+    for variant, figures in found.items():
+        cells = [spread(figures["F1"][name], percent) for name in names]
+        cells += [spread(gap, signed) for gap in figures["gap"].values()]
+        lines.append(f"| {variant} | {figures['forms']:,} | {figures['lemmas']:,} | " + " | ".join(cells) + " |")
+    text = (
+        "### Conflation F1 over forms and the size of the gold\n\n"
+        f"The gold with its diacritics, and smaller golds cut from it: whole lemmas drawn at random, with all "
+        f"their forms, to each size ({draws} draws a size: the mean, and the lowest and highest in brackets), "
+        "and the gold's forms that the running text holds, each weighing 1. The gap is Snowball's F1 less "
+        "korvel's. Figures in %.\n\n" + "\n".join(lines)
+    )
+    return text, found
+
+
+def mode_verdicts(
+    conditions: Mapping[str, Condition], search: Mapping, heaviest: str
+) -> tuple[str, list[dict[str, object]]]:
+    """korvel's two modes side by side on every measure, and which is the
+    better on each: for search, where the paired 95 % interval of the
+    difference leaves out 0; for conflation, which has no interval, where
+    the difference shows at one decimal."""
+    rows: list[dict[str, object]] = []
+
+    def add(measure: str, aggressive: float, conservative: float, low: float | None, high: float | None) -> None:
+        difference = conservative - aggressive
+        if low is not None:
+            better = CONSERVATIVE if low > 0 else AGGRESSIVE if high < 0 else "neither"
+        else:
+            better = "neither" if round(100 * difference, 1) == 0 else CONSERVATIVE if difference > 0 else AGGRESSIVE
+        rows.append(
+            {
+                "measure": measure,
+                AGGRESSIVE: aggressive,
+                CONSERVATIVE: conservative,
+                "conservative less aggressive": difference,
+                "low": low,
+                "high": high,
+                "better": better,
+            }
+        )
+
+    for title, found in conditions.items():
+        weighted = (("over forms", found.forms), ("by the text", found.text))
+        weighted += ((f"by the text without {heaviest}", found.text_without),)
+        for how, scores in weighted:
+            fields = ("precision", "recall", "f1") if how == "over forms" else ("f1",)
+            for field in fields:
+                label = {"precision": "P", "recall": "R", "f1": "F1"}[field]
+                add(
+                    f"conflation {label}, {title}, {how}",
+                    getattr(scores[AGGRESSIVE], field),
+                    getattr(scores[CONSERVATIVE], field),
+                    None,
+                    None,
+                )
+    for design, found in search["designs"].items():
+        for cell, aggressive in found["grid"][AGGRESSIVE].items():
+            difference = found["differences"][CONSERVATIVE][cell]
+            add(
+                f"search F1, {design}, queries {cell[0]} × documents {cell[1]}",
+                aggressive.f1,
+                found["grid"][CONSERVATIVE][cell].f1,
+                difference.low,
+                difference.high,
+            )
+    wins = collections.Counter(row["better"] for row in rows)
+    text = (
+        "### The two modes, measure by measure\n\n"
+        "Better: for search, the mode whose paired interval of the difference leaves out 0 (neither when it "
+        "holds 0); for conflation, which has no interval, the mode ahead at one decimal. "
+        f"Aggressive is better on {wins[AGGRESSIVE]} measures, conservative on {wins[CONSERVATIVE]}, neither "
+        f"on {wins['neither']}. Figures in %.\n\n" + modes_table(rows)
+    )
+    return text, rows
+
+
+def modes_table(rows: Iterable[Mapping]) -> str:
+    """The two modes measure by measure, from the rows mode_verdicts gives
+    (and the tool saves under "modes")."""
+    lines = [
+        "| measure | aggressive | conservative | conservative less aggressive [95 %, paired] | better |",
+        "| --- | ---: | ---: | ---: | --- |",
+    ]
+    for row in rows:
+        interval_text = "" if row["low"] is None else f" [{signed(row['low'])}, {signed(row['high'])}]"
+        better = row["better"].removeprefix("korvel ")
+        lines.append(
+            f"| {row['measure']} | {percent(row[AGGRESSIVE])} | {percent(row[CONSERVATIVE])} | "
+            f"{signed(row['conservative less aggressive'])}{interval_text} | {better} |"
+        )
+    return "\n".join(lines)
+
+
+def measured_commit() -> tuple[str | None, bool | None]:
+    """The commit of the checkout measured, and whether its tracked files
+    are as committed (None for both outside a git checkout)."""
+    try:
+        commit = subprocess.run(
+            ["git", "-C", str(REPO), "rev-parse", "HEAD"], capture_output=True, text=True, check=True
+        ).stdout.strip()
+        changed = subprocess.run(
+            ["git", "-C", str(REPO), "status", "--porcelain", "--untracked-files=no"],
+            capture_output=True,
+            text=True,
+            check=True,
+        ).stdout.strip()
+    except (OSError, subprocess.CalledProcessError):
+        return None, None
+    return commit, not changed
+
+
+# The saved search figures of each design of the queries, and the key of
+# their differences from the base method.
+SEARCH_DIFFERENCES = {
+    "search": "search less {base}",
+    "search, most frequent forms": "search, most frequent forms, less {base}",
+}
+
+
+def search_table(results: Mapping, design: str) -> str:
+    """Each method's search F1 for one design of the queries ("search", the
+    drawn tokens, or "search, most frequent forms"), where queries and
+    documents are typed alike and in the headline cell, beside its
+    difference from the base method."""
+    base = results["search base"]
+    cells = ("as written × as written", " × ".join(HEADLINE_CELL))
+    columns = [
+        f"queries {cell.replace(' × ', ' × documents ')}: F1 [95 %] | less {base} [95 %, paired]" for cell in cells
+    ]
+    lines = [f"| method | {' | '.join(columns)} |", "| --- | ---: | ---: | ---: | ---: |"]
+    for name, found in results["methods"].items():
+        row = []
+        for cell in cells:
+            search, less = found[design][cell], found[SEARCH_DIFFERENCES[design].format(base=base)][cell]
+            row.append(f"{percent(search['f1'])} [{percent(search['f1_low'])}, {percent(search['f1_high'])}]")
+            row.append(f"{signed(less['f1'])} [{signed(less['low'])}, {signed(less['high'])}]")
+        lines.append(f"| {name} | " + " | ".join(row) + " |")
+    return "\n".join(lines)
+
+
+GOLD_SIZE_METHODS = (AGGRESSIVE, CONSERVATIVE, SNOWBALL, "first five characters")
+
+
+def gold_size_table(results: Mapping) -> str:
+    """F1 over forms on the whole gold and on the smaller golds cut from it:
+    the mean of the draws, and for the gaps the lowest and highest too."""
+    found = results["conflation F1 over forms by gold size"]
+    names = [name for name in GOLD_SIZE_METHODS if name in results["methods"]]
+    gaps = list(next(iter(found.values()))["gap"])
+    header = " | ".join(names + [f"Snowball less {name.removeprefix('korvel ')}" for name in gaps])
+    lines = [f"| gold | forms | lemmas | {header} |", "| --- | ---: | ---: |" + " ---: |" * (len(names) + len(gaps))]
+    for variant, figures in found.items():
+        cells = [percent(figures["F1"][name]["mean"]) for name in names]
+        for name in gaps:
+            gap = figures["gap"][name]
+            spread = "" if gap["low"] == gap["high"] else f" ({signed(gap['low'])} to {signed(gap['high'])})"
+            cells.append(signed(gap["mean"]) + spread)
+        lines.append(f"| {variant} | {figures['forms']:,} | {figures['lemmas']:,} | " + " | ".join(cells) + " |")
+    return "\n".join(lines)
+
+
+def docs_tables(results: Mapping) -> dict[str, str]:
+    """Every table the docs show, by the name its markers give it, each
+    rendered from the saved figures alone."""
+    return {
+        "headline": headline_table(results),
+        "search, drawn tokens": search_table(results, "search"),
+        "search, most frequent forms": search_table(results, "search, most frequent forms"),
+        "gold size": gold_size_table(results),
+        "modes": modes_table(results["modes"]),
+    }
 
 
 def headline_table(results: Mapping) -> str:
@@ -794,30 +1130,59 @@ def choice_table(results: Mapping) -> str:
 
 
 def gather_results(
-    written: Condition, mixed: Condition, search: Mapping, timings: Mapping[str, float], sizes: Mapping
+    written: Condition,
+    typed: Condition,
+    mixed: Condition,
+    search: Mapping,
+    timings: Mapping[str, float],
+    sizes: Mapping,
+    gold_sizes: Mapping,
+    modes: list,
+    provenance: Mapping,
 ) -> dict:
-    """The figures the README cites, in the form the tool saves them."""
+    """The figures the docs cite, in the form the tool saves them."""
+    base = search["base"]
+    drawn, frequent = search["designs"][DRAWN], search["designs"][FREQUENT]
+
+    def cells(found: Mapping) -> dict:
+        return {f"{query} × {document}": vars(figures) for (query, document), figures in found.items()}
+
+    def searches(name: str) -> dict:
+        saved = {}
+        for key, found in (("search", drawn), ("search, most frequent forms", frequent)):
+            saved[key] = cells(found["grid"][name])
+            saved[SEARCH_DIFFERENCES[key].format(base=base)] = cells(found["differences"][name])
+        return saved
+
     return {
+        **provenance,
         "heaviest lemma": written.heaviest,
-        "search base": search["base"],
+        "search base": base,
         "sizes": dict(sizes),
         "methods": {
             name: {
                 "one spelling F1": written.forms[name].f1,
+                "one spelling F1 by the text": written.text[name].f1,
                 "one spelling F1 by the text without": written.text_without[name].f1,
+                **({"typed in ASCII F1": typed.forms[name].f1} if name in typed.forms else {}),
                 "mixed spelling F1": mixed.forms[name].f1,
-                "search": {
-                    f"{query} × {document}": vars(found) for (query, document), found in search["grid"][name].items()
-                },
-                f"search less {search['base']}": {
-                    f"{query} × {document}": vars(found)
-                    for (query, document), found in search["differences"][name].items()
-                },
+                **searches(name),
                 "ns a token": timings[name],
             }
             for name in timings
         },
+        "conflation F1 over forms by gold size": dict(gold_sizes),
+        "modes": modes,
     }
+
+
+def shown_path(path: Path) -> str:
+    """A path as the saved figures name it: from the checkout's top when it
+    lies inside it, else its file name alone."""
+    try:
+        return path.resolve().relative_to(REPO).as_posix()
+    except ValueError:
+        return path.name
 
 
 def default_gold() -> Path:
@@ -832,15 +1197,16 @@ def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--gold", type=Path, help="a gzipped JSON object of form: lemma (default: spaCy's Croatian)")
     parser.add_argument(
-        "--text", type=Path, help=f"running text, one token a line (default: the corpus's {DEFAULT_TEXT})"
+        "--text", type=Path, help=f"running text, one token a line (default: {DEFAULT_TEXT.relative_to(REPO)})"
     )
     parser.add_argument(
-        "--word-forms", type=Path, help=f"a spelling dictionary's forms (default: the corpus's {DEFAULT_WORD_FORMS})"
+        "--word-forms", type=Path, help=f"a spelling dictionary's forms (default: {DEFAULT_WORD_FORMS.relative_to(REPO)})"
     )
     parser.add_argument("--results", type=Path, help="also save the headline figures here, as JSON")
     arguments = parser.parse_args()
-    arguments.text = arguments.text or test_data.corpus(DEFAULT_TEXT)
-    arguments.word_forms = arguments.word_forms or test_data.corpus(DEFAULT_WORD_FORMS)
+    arguments.text = arguments.text or DEFAULT_TEXT
+    arguments.word_forms = arguments.word_forms or DEFAULT_WORD_FORMS
+    commit, clean = measured_commit()  # before the long run, in which the checkout may change
 
     gold, dropped = load_gold(arguments.gold or default_gold())
     print(f"gold: {len(gold):,} forms kept of {len(gold) + sum(dropped.values()):,}; left out:")
@@ -849,7 +1215,10 @@ def main() -> int:
     stripped, ambiguous = stripped_gold(gold)
     print(f"- without diacritics, {ambiguous:,} typed forms stand for forms of more than one lemma and are left out")
 
-    raw = arguments.text.read_text(encoding="utf-8").split()
+    if not arguments.text.is_file():
+        raise SystemExit(f"the running text {arguments.text} is missing (give another with --text FILE)")
+    running_text = read_text(arguments.text)
+    raw = running_text.split()
     tokens = [token for token in map(normalise_token, raw) if token]
     print(f"running text: {len(raw):,} tokens, of which {len(raw) - len(tokens):,} are only punctuation and dropped")
     counts = collections.Counter(tokens)
@@ -862,7 +1231,7 @@ def main() -> int:
     text, written = condition("The gold with its diacritics", gold, counts, stemmers)
     print(text)
     print()
-    text, _ = condition("The gold typed without diacritics", stripped, stripped_counts, unfolded(stemmers))
+    text, typed = condition("The gold typed without diacritics", stripped, stripped_counts, unfolded(stemmers))
     print(text)
     print()
     text, mixed = condition(
@@ -874,6 +1243,9 @@ def main() -> int:
     )
     print(text)
     print()
+    text, gold_sizes = by_gold_size(gold, counts, written.stems)
+    print(text)
+    print()
     print(typed_alike(gold, counts, unfolded(stemmers)))
     print()
     print(spelling_repair(arguments.word_forms, counts))
@@ -883,8 +1255,23 @@ def main() -> int:
     text, search = search_task(tokens, gold, written.heaviest, stemmers)
     print(text)
     print()
+    conditions = {"one spelling": written, "typed in ASCII": typed, "mixed spelling": mixed}
+    text, modes = mode_verdicts(conditions, search, written.heaviest) if CONSERVATIVE in stemmers else ("", [])
+    print(text)
+    print()
     timings = time_methods(stemmers, tokens)
-    results = gather_results(written, mixed, search, timings, {**search["sizes"], "timed tokens": len(tokens)})
+    command = os.environ.get("KORVEL_QUALITY_COMMAND") or shlex.join(["python3", "bench/quality.py", *sys.argv[1:]])
+    provenance = {
+        "command": command,
+        "commit": commit,
+        "tracked files as committed": clean,
+        "running text": {
+            "file": shown_path(arguments.text),
+            "sha256": hashlib.sha256(running_text.encode("utf-8")).hexdigest(),
+        },
+    }
+    sizes = {**search["sizes"], "timed tokens": len(tokens)}
+    results = gather_results(written, typed, mixed, search, timings, sizes, gold_sizes, modes, provenance)
     print(
         f"### The headline\n\nns a token: each method stems the running text's {len(tokens):,} tokens (as the "
         "measures take them) in one list, folding included; the median of 5 interleaved rounds. Figures in %.\n"

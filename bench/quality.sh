@@ -15,4 +15,5 @@ source tools/lib.sh
 use_venv build/venv-bench
 pip_install python3 -r requirements/quality.txt
 pip_install python3 --force-reinstall --no-deps .
-python3 bench/quality.py "$@"
+# The command, as the saved figures name it.
+KORVEL_QUALITY_COMMAND="bash bench/quality.sh${*:+ $*}" python3 bench/quality.py "$@"

@@ -3,6 +3,8 @@ whose indices were worked out by hand below."""
 
 import gzip
 import json
+import lzma
+import re
 import subprocess
 import sys
 from fractions import Fraction
@@ -253,15 +255,106 @@ def test_a_paired_difference_resamples_both_methods_alike():
     assert scores["better"].f1_low < scores["worse"].f1_high
 
 
+def test_a_lemma_is_queried_by_its_most_frequent_form():
+    documents = [["kuća", "kuće", "je"], ["kuće", "grad", "gradovi"], ["gradova", "x"]]
+    gold = {**SEARCH_GOLD, "gradovi": "grad", "gradova": "grad", "kućom": "kuća"}
+    # kuće is kuća's most frequent form; grad's three forms tie, and the
+    # first in alphabetical order wins; kućom, which no document holds,
+    # takes no part however frequent, nor does biti (left out).
+    counts = {"kuća": 2, "kuće": 3, "kućom": 9, "grad": 1, "gradovi": 1, "gradova": 1, "je": 50}
+    assert quality.frequent_form_queries(documents, gold, counts, "biti") == ["grad", "kuće"]
+
+
+def test_a_smaller_gold_is_drawn_as_whole_lemmas():
+    sample = quality.lemma_sample(GOLD, 5, seed=1)
+    assert len(sample) >= 5
+    for lemma in set(sample.values()):
+        assert {form for form, found in GOLD.items() if found == lemma} <= set(sample)
+    # It stops as soon as it has enough: one lemma fewer would be too few.
+    assert len(sample) - max(list(sample.values()).count(lemma) for lemma in set(sample.values())) < 5
+    assert quality.lemma_sample(GOLD, 5, seed=1) == sample
+    assert quality.lemma_sample(GOLD, 100, seed=1) == GOLD
+
+
+def test_conflation_by_gold_size():
+    # The whole gold scores as score() does; a smaller gold of whole lemmas
+    # loses the wrong merges between lemmas left out.
+    stems = {quality.SNOWBALL: {form: form[:4] for form in GOLD}, quality.AGGRESSIVE: STEMS}
+    _, found = quality.by_gold_size(GOLD, {"kuća": 1, "kuće": 2, "grad": 1}, stems, sizes=(4, 100), draws=3)
+    whole, drawn, text = found.values()
+    assert list(found)[1:] == ["lemmas drawn to 4 forms", "the forms of the running text"]  # 100 is not smaller
+    assert whole["forms"] == 12 and whole["lemmas"] == 4 and whole["draws"] == 1
+    for name, stemmed in stems.items():
+        assert whole["F1"][name]["mean"] == pytest.approx(quality.score(stemmed, GOLD).f1)
+    gap = whole["F1"][quality.SNOWBALL]["mean"] - whole["F1"][quality.AGGRESSIVE]["mean"]
+    assert whole["gap"][quality.AGGRESSIVE]["mean"] == pytest.approx(gap)
+    assert drawn["draws"] == 3
+    figures = drawn["F1"][quality.AGGRESSIVE]
+    assert figures["low"] <= figures["mean"] <= figures["high"]
+    # The running text holds kuća, kuće (one lemma, one stem) and grad.
+    assert (text["forms"], text["lemmas"]) == (3, 2)
+    assert text["F1"][quality.AGGRESSIVE]["mean"] == 1.0
+
+
+def test_the_better_mode_is_named_only_where_the_difference_shows():
+    def condition(aggressive, conservative):
+        scores = {quality.AGGRESSIVE: aggressive, quality.CONSERVATIVE: conservative}
+        return quality.Condition(scores, scores, scores, "biti", 0.5, {})
+
+    conflation = condition(quality.Scores(0, 0, 0.50, 0.60, 0.55), quality.Scores(0, 0, 0.60, 0.50, 0.5502))
+    cells = {("in ASCII", "as written"): (0.01, 0.02), ("in ASCII", "in ASCII"): (-0.01, 0.01)}
+    grid = {quality.AGGRESSIVE: {}, quality.CONSERVATIVE: {}}
+    differences = {quality.CONSERVATIVE: {}}
+    for cell, (low, high) in cells.items():
+        grid[quality.AGGRESSIVE][cell] = quality.Search(0, 0, 0.5, 0, 1)
+        grid[quality.CONSERVATIVE][cell] = quality.Search(0, 0, 0.5 + (low + high) / 2, 0, 1)
+        differences[quality.CONSERVATIVE][cell] = quality.Difference((low + high) / 2, low, high)
+    search = {"designs": {"drawn tokens": {"grid": grid, "differences": differences}}}
+    text, rows = quality.mode_verdicts({"one spelling": conflation}, search, "biti")
+    better = {row["measure"]: row["better"] for row in rows}
+    assert better == {
+        "conflation P, one spelling, over forms": quality.CONSERVATIVE,
+        "conflation R, one spelling, over forms": quality.AGGRESSIVE,
+        # 55.0 against 55.02: the same at one decimal.
+        "conflation F1, one spelling, over forms": "neither",
+        "conflation F1, one spelling, by the text": "neither",
+        "conflation F1, one spelling, by the text without biti": "neither",
+        "search F1, drawn tokens, queries in ASCII × documents as written": quality.CONSERVATIVE,
+        "search F1, drawn tokens, queries in ASCII × documents in ASCII": "neither",
+    }
+    assert "Aggressive is better on 1 measures, conservative on 2, neither on 4." in text
+
+
+def test_folding_alone_is_a_method_but_not_where_it_is_no_stemming():
+    found = quality.methods()
+    assert found["fold alone"](["kuća", "Đak"]) == ["kuca", "Djak"]
+    kept = quality.unfolded(found)
+    assert "fold alone" not in kept and "fold then korvel aggressive" not in kept
+    assert {"korvel aggressive", "no stemming"} <= set(kept)
+
+
+def test_a_missing_running_text_is_an_error_not_another_file(tmp_path):
+    gold = tmp_path / "gold.json.gz"
+    with gzip.open(gold, "wt", encoding="utf-8") as out:
+        json.dump(GOLD, out)
+    missing = tmp_path / "hr-text-tokens.txt.xz"
+    command = [sys.executable, str(REPO / "bench" / "quality.py"), "--gold", str(gold), "--text", str(missing)]
+    run = subprocess.run(command, capture_output=True, text=True)
+    assert run.returncode != 0
+    assert f"the running text {missing} is missing" in run.stderr
+    assert quality.DEFAULT_TEXT == REPO / "tests" / "data" / "corpus" / "hr-text-tokens.txt.xz"
+
+
 def test_the_tool_runs_end_to_end_on_a_small_gold(tmp_path):
     # Every table and the saved figures, on a gold of a dozen forms and a
     # text of 200 tokens; PyStemmer may be missing, and its rows with it.
     gold = tmp_path / "gold.json.gz"
     with gzip.open(gold, "wt", encoding="utf-8") as out:
         json.dump({**GOLD, "kuca": "kucati", "e-mail": "e-mail"}, out)
-    text = tmp_path / "text.txt"
+    text = tmp_path / "text.txt.xz"
     words = ["Kuća,", "kuće", "je", "su", "grad", "gradić", "kuca", "...", "bio", "x"] * 20
-    text.write_text("\n".join(words) + "\n", encoding="utf-8")
+    with lzma.open(text, "wt", encoding="utf-8") as out:  # read as the committed copy is, decompressed
+        out.write("\n".join(words) + "\n")
     forms = tmp_path / "forms.txt"
     forms.write_text("grad\nkuca\nkuća\n", encoding="utf-8")
     results = tmp_path / "results.json"
@@ -274,6 +367,32 @@ def test_the_tool_runs_end_to_end_on_a_small_gold(tmp_path):
     for title in ("Mixed spelling", "Wrong and missed merges", "A search task", "The headline"):
         assert f"### {title}" in run.stdout
     saved = json.loads(results.read_text(encoding="utf-8"))
-    assert {"korvel aggressive", "fold then korvel aggressive", "no stemming"} <= set(saved["methods"])
+    assert {"korvel aggressive", "fold then korvel aggressive", "no stemming", "fold alone"} <= set(saved["methods"])
     assert saved["sizes"]["documents"] == 180 // 50
+    # grad, gradić, kucati and kuća, but not biti: four lemmas, four queries.
+    assert saved["sizes"]["frequent-form queries"] == 4
+    for design in ("search", "search, most frequent forms"):
+        assert "in ASCII × half in ASCII" in saved["methods"]["fold alone"][design]
+    assert {row["better"] for row in saved["modes"]} <= {"korvel aggressive", "korvel conservative", "neither"}
+    assert "the forms of the running text" in saved["conflation F1 over forms by gold size"]
+    assert saved["command"].startswith("python3 bench/quality.py --gold ")
+    assert len(saved["commit"]) == 40
+    assert saved["running text"]["file"] == "text.txt.xz"
     assert quality.headline_table(saved) in run.stdout
+    assert set(quality.docs_tables(saved)) == {*PAGE_TABLES}  # every table renders from what was saved
+
+
+# The quality page shows these tables between markers, each as the tool
+# renders it from bench/quality-results.json.
+QUALITY_PAGE = REPO / "docs" / "quality.md"
+PAGE_TABLES = ("headline", "search, drawn tokens", "search, most frequent forms", "gold size", "modes")
+
+
+def test_the_quality_pages_tables_are_rendered_from_the_saved_figures():
+    results = json.loads((REPO / "bench" / "quality-results.json").read_text(encoding="utf-8"))
+    page = QUALITY_PAGE.read_text(encoding="utf-8")
+    shown = re.findall(r"<!-- table: (.+?) -->\n(.*?)\n<!-- end of table -->", page, re.S)
+    assert [name for name, _ in shown] == list(PAGE_TABLES)
+    tables = quality.docs_tables(results)
+    for name, table in shown:
+        assert table == tables[name], f"copy the {name} table from quality.docs_tables()"
