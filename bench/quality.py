@@ -1200,7 +1200,9 @@ def main() -> int:
         "--text", type=Path, help=f"running text, one token a line (default: {DEFAULT_TEXT.relative_to(REPO)})"
     )
     parser.add_argument(
-        "--word-forms", type=Path, help=f"a spelling dictionary's forms (default: {DEFAULT_WORD_FORMS.relative_to(REPO)})"
+        "--word-forms",
+        type=Path,
+        help=f"a spelling dictionary's forms (default: {DEFAULT_WORD_FORMS.relative_to(REPO)})",
     )
     parser.add_argument("--results", type=Path, help="also save the headline figures here, as JSON")
     arguments = parser.parse_args()
