@@ -106,6 +106,12 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             packages=("clang-format",),
         ),
         Step(
+            "figures",
+            "full",
+            "every figure of the docs redrawn from its JSON, byte for byte as committed",
+            sh("tools/figures/draw.sh", "--check"),
+        ),
+        Step(
             "cpp",
             "host",
             "the C++ unit tests (preset tests: warnings as errors, facts checked)",
