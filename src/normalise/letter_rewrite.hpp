@@ -23,14 +23,24 @@ inline constexpr std::string_view SmallZh = "\xC5\xBE";  // ž
 // reads (c, s and z before a letter that stays add one byte for two).
 [[nodiscard]] constexpr std::size_t max_growth(std::size_t size) noexcept { return (2 * size + 2) / 3; }
 
+// The rule letters: the letters a rewrite may start at (the build checks
+// that rewrite_at starts at no other), so that the stage and the fast
+// path's readers look only at them.
+inline constexpr std::string_view RuleLetters = "cszd";
+
 [[nodiscard]] constexpr bool may_start_rewrite(char byte) noexcept {
-  return byte == 'c' || byte == 's' || byte == 'z' || byte == 'd';
+  for (const char letter : RuleLetters) {
+    if (byte == letter) return true;
+  }
+  return false;
 }
 
-// The high bit of every lane holding a letter that may start a rewrite.
-[[nodiscard]] constexpr std::uint64_t rule_letters(std::uint64_t word) noexcept {
-  return ascii::lanes_equal(word, 'c') | ascii::lanes_equal(word, 's') | ascii::lanes_equal(word, 'z') |
-         ascii::lanes_equal(word, 'd');
+// The lanes of `word` holding a rule letter: with ascii::lanes_equal on a
+// 64-bit word when no `equal` is given, else with the caller's own for its
+// lanes (see ascii::lanes_in_set).
+template <typename Lanes, typename... Equal>
+[[nodiscard]] constexpr Lanes rule_letter_lanes(Lanes word, Equal&&... equal) noexcept {
+  return ascii::lanes_in_set(word, RuleLetters, equal...);
 }
 
 // The rules are defined on a working word, made from the word by writing

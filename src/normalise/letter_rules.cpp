@@ -10,7 +10,35 @@
 namespace korvel {
 
 using letter_rules::rewrite_at;
-using letter_rules::rule_letters;
+using letter_rules::rule_letter_lanes;
+
+namespace {
+
+// A rewrite starts at a rule letter and at no other byte, whatever comes
+// after it, at the start of a word or inside it: the readers that look
+// only at the rule letters miss no rewrite. Each rule letter starts one.
+consteval bool rewrites_start_only_at_rule_letters() {
+  bool starts[128] = {};
+  for (int byte = 1; byte < 128; ++byte) {
+    for (int next = 1; next < 128; ++next) {
+      for (const char third : {'a', 'j'}) {
+        // "ir" after the letters, for the rule that looks for it.
+        const char word[] = {'a', static_cast<char>(byte), static_cast<char>(next), third, 'i', 'r'};
+        for (std::size_t at = 0; at < 2; ++at) {
+          std::size_t consumed = 1;
+          if (!rewrite_at(std::string_view(word + 1 - at, 5 + at), at, consumed).empty()) starts[byte] = true;
+        }
+      }
+    }
+  }
+  for (int byte = 1; byte < 128; ++byte) {
+    if (starts[byte] != letter_rules::may_start_rewrite(static_cast<char>(byte))) return false;
+  }
+  return true;
+}
+static_assert(rewrites_start_only_at_rule_letters());
+
+}  // namespace
 
 std::optional<Form> apply_letter_rules(const Form& form) {
   // The rules read only plain ASCII words. One scan, eight bytes at a time,
@@ -21,7 +49,7 @@ std::optional<Form> apply_letter_rules(const Form& form) {
   std::size_t first = word.size();
   std::size_t consumed = 1;
   for (std::size_t at = 0; at < word.size() && first == word.size(); at += 8) {
-    for (std::uint64_t letters = rule_letters(form.bytes_from(at)); letters != 0; letters &= letters - 1) {
+    for (std::uint64_t letters = rule_letter_lanes(form.bytes_from(at)); letters != 0; letters &= letters - 1) {
       const std::size_t i = at + static_cast<std::size_t>(std::countr_zero(letters)) / 8;
       if (!rewrite_at(word, i, consumed).empty()) {
         first = i;

@@ -14,11 +14,9 @@
 #include "data/suffixes.hpp"
 #include "normalise/letter_rewrite.hpp"
 #include "pipeline/fast_spellings.hpp"
-#include "pipeline/strip_prefix.hpp"
+#include "pipeline/finish_stem.hpp"
 #include "pipeline/strip_punctuation.hpp"
-#include "pipeline/strip_suffixes.hpp"
 #include "text/bytes.hpp"
-#include "text/utf8.hpp"
 
 namespace korvel {
 namespace {
@@ -77,30 +75,19 @@ static_assert(keys_hold_no_marks(data::DiacriticDictionary.entries()) &&
               keys_hold_no_marks(data::DialectDictionary.entries()) &&
               keys_hold_no_marks(data::LetterRuleExceptions.entries()));
 
-// Prefixes are ASCII, so cutting one takes one character a byte.
-consteval bool prefixes_are_ascii() {
-  for (const std::string_view prefix : data::Prefixes) {
-    if (utf8::count_chars(prefix) != prefix.size()) return false;
-  }
-  return true;
-}
-static_assert(prefixes_are_ascii());
-
 // Every state of a fast word fits in the form's own buffer, so the fast
 // path never allocates (and fast_stem cannot throw): the word with the
-// letter rules' greatest growth, and any value a table gives.
+// letter rules' greatest growth, and any spelling the table gives (the
+// irregular forms' values are checked where they are put in place).
 static_assert(FastWordMaxBytes + letter_rules::max_growth(FastWordMaxBytes) <= Form::InlineCapacity);
 
-consteval bool table_values_fit() {
+consteval bool spellings_fit() {
   for (const auto& entry : FastSpellings.entries()) {
     if (entry.value.text.size() > Form::InlineCapacity) return false;
   }
-  for (const auto& row : data::IrregularFormRows) {
-    if (row.conservative.size() > Form::InlineCapacity || row.aggressive.size() > Form::InlineCapacity) return false;
-  }
   return true;
 }
-static_assert(table_values_fit());
+static_assert(spellings_fit());
 
 // The first letter of a plain-ASCII word that a letter rule rewrites, or
 // its size when none does; only its c, s, z and d are looked at.
@@ -157,23 +144,15 @@ Form fast_stem(const FastWord& word, const IrregularForms& irregular, StemMode m
   Form form = fast_spelling(word);
   // The punctuation goes. Nearly always it is one mark at the end, which
   // the letter rules kept there; elsewhere the filter itself removes it.
-  std::size_t chars = form.chars();
   if (word.marks == std::uint32_t{1} << (word.size - 1)) {
+    const std::size_t chars = form.chars();
     form.truncate(form.size() - 1);
-    --chars;
+    form.learn_chars(chars - 1);
   } else if (word.marks != 0) {
     strip_punctuation(form);
-    chars = form.chars();
   }
   if (word.keeps_case) return form;
-
-  if (const auto value = irregular.lookup(form)) {
-    form.assign(*value);
-    return form;
-  }
-  const std::string_view whole = form.view();
-  const std::string_view rest = strip_prefix(whole);
-  form.keep_only(strip_suffixes(rest, chars - (whole.size() - rest.size()), mode));
+  finish_stem(form, irregular, mode);
   return form;
 }
 

@@ -6,6 +6,7 @@
 #include "data/punctuation.hpp"
 #include "data/unicode_case.hpp"
 #include "normalise/letter_rewrite.hpp"
+#include "pipeline/fold_case.hpp"
 #include "text/ascii.hpp"
 #include "text/bytes.hpp"
 #include "text/utf8.hpp"
@@ -16,6 +17,11 @@
 
 namespace korvel {
 namespace {
+
+// The ASCII bytes the fast path takes: the printable ones, the space
+// excepted.
+constexpr unsigned char FirstPrintable = 0x21;  // !
+constexpr unsigned char LastPrintable = 0x7E;   // ~
 
 // The Croatian letters the fast path takes beyond ASCII, small and
 // capital. Each is two bytes, a lead of C4 or C5 and a continuation, and
@@ -77,7 +83,7 @@ static_assert(SmallAfterC4.count == 3 && CapitalAfterC4.count == 3 && SmallAfter
 // What each form finds in the word's sixteen lanes: one bit a byte, bit i
 // for byte i.
 struct LaneBits {
-  std::uint32_t printable = 0;             // 0x21..0x7E
+  std::uint32_t printable = 0;             // FirstPrintable..LastPrintable
   std::uint32_t leads = 0;                 // C4, C5
   std::uint32_t letter_continuations = 0;  // a continuation of a Croatian letter, after its lead
 };
@@ -99,7 +105,7 @@ FastWord taken_word(std::size_t size, std::uint32_t leads, std::uint32_t small, 
   FastWord word;
   word.taken = true;
   word.size = static_cast<std::uint8_t>(size);
-  word.keeps_case = small == 0 && size > 1;
+  word.keeps_case = small == 0 && !always_lowered(size);
   word.ascii = leads == 0;
   word.symbols = symbols != 0;
   word.marks = static_cast<std::uint16_t>(marks);
@@ -142,12 +148,6 @@ static_assert(lane_bits(0x0000800000008000ULL) == 0x22);
 template <typename Test>
 std::uint32_t bits_of(const Loaded& word, Test&& test) noexcept {
   return lane_bits(test(word.low)) | (lane_bits(test(word.high)) << 8);
-}
-
-std::uint64_t marks_in(std::uint64_t word) noexcept {
-  std::uint64_t found = 0;
-  for (const char p : data::PunctuationSet) found |= ascii::lanes_equal(word, static_cast<unsigned char>(p));
-  return found;
 }
 
 std::uint64_t lanes_in(std::uint64_t word, const Continuations& set) noexcept {
@@ -193,10 +193,11 @@ __m128i in_set(__m128i word, const Continuations& set) noexcept {
 }  // namespace
 
 FastWord read_fast_word_scalar(std::string_view word) noexcept {
-  if (word.empty() || word.size() > FastWordMaxBytes) return {};
+  if (!fast_word_length(word.size())) return {};
   const Loaded bytes = load_word(word);
   LaneBits lanes;
-  lanes.printable = bits_of(bytes, [](std::uint64_t w) { return ascii::in_range_of_any(w, 0x21, 0x7E); });
+  lanes.printable =
+      bits_of(bytes, [](std::uint64_t w) { return ascii::in_range_of_any(w, FirstPrintable, LastPrintable); });
   std::uint32_t small = 0;
   if (((bytes.low | bytes.high) & ascii::HighBits) != 0) {
     const std::uint32_t c4 = bits_of(bytes, [](std::uint64_t w) { return ascii::lanes_equal(w, LeadC4); });
@@ -212,7 +213,8 @@ FastWord read_fast_word_scalar(std::string_view word) noexcept {
   if (!taken(lanes, word.size())) return {};
   small |= bits_of(bytes, [](std::uint64_t w) { return ascii::in_range_of_any(w, 'a', 'z'); });
   const std::uint32_t symbols = bits_of(bytes, ascii::symbols_in);
-  const std::uint32_t marks = symbols != 0 ? bits_of(bytes, marks_in) : 0;
+  const std::uint32_t marks =
+      symbols != 0 ? bits_of(bytes, [](std::uint64_t w) { return data::punctuation_lanes(w); }) : 0;
   FastWord read = taken_word(word.size(), lanes.leads, small, symbols, marks);
   if (read.keeps_case) {
     finish(read, bytes.low, bytes.high);
@@ -220,19 +222,19 @@ FastWord read_fast_word_scalar(std::string_view word) noexcept {
   }
   finish(read, lowered(bytes.low), lowered(bytes.high));
   if (read.ascii) {
-    read.rule_letters = static_cast<std::uint16_t>(lane_bits(letter_rules::rule_letters(read.low)) |
-                                                   (lane_bits(letter_rules::rule_letters(read.high)) << 8));
+    read.rule_letters = static_cast<std::uint16_t>(lane_bits(letter_rules::rule_letter_lanes(read.low)) |
+                                                   (lane_bits(letter_rules::rule_letter_lanes(read.high)) << 8));
   }
   return read;
 }
 
 #ifdef KORVEL_FAST_PATH_SSE2
 FastWord read_fast_word_sse2(std::string_view word) noexcept {
-  if (word.empty() || word.size() > FastWordMaxBytes) return {};
+  if (!fast_word_length(word.size())) return {};
   const Loaded bytes = load_word(word);
   const __m128i lanes = _mm_set_epi64x(static_cast<long long>(bytes.high), static_cast<long long>(bytes.low));
   LaneBits found;
-  found.printable = bits(in_range(lanes, 0x21, 0x7E));
+  found.printable = bits(in_range(lanes, FirstPrintable, LastPrintable));
   // The capitals' continuations go up by one as the word is lowered.
   __m128i capital = _mm_setzero_si128();
   std::uint32_t small = 0;
@@ -260,13 +262,7 @@ FastWord read_fast_word_sse2(std::string_view word) noexcept {
   const __m128i upper = in_range(lanes, 'A', 'Z');
   small |= bits(in_range(lanes, 'a', 'z'));
   const std::uint32_t symbols = bits(in_range(lanes, ascii::FirstSymbol, ascii::LastSymbol));
-  std::uint32_t marks = 0;
-  if (symbols != 0) {
-    __m128i in_set = _mm_setzero_si128();
-    for (const char p : data::PunctuationSet)
-      in_set = _mm_or_si128(in_set, equal(lanes, static_cast<unsigned char>(p)));
-    marks = bits(in_set);
-  }
+  const std::uint32_t marks = symbols != 0 ? bits(data::punctuation_lanes(lanes, equal)) : 0;
   FastWord read = taken_word(word.size(), found.leads, small, symbols, marks);
   if (read.keeps_case) {
     finish(read, bytes.low, bytes.high);
@@ -276,8 +272,7 @@ FastWord read_fast_word_sse2(std::string_view word) noexcept {
   const __m128i out =
       _mm_add_epi8(lanes, _mm_or_si128(_mm_and_si128(upper, splat(0x20)), _mm_and_si128(capital, splat(0x01))));
   if (read.ascii) {
-    read.rule_letters = static_cast<std::uint16_t>(bits(
-        _mm_or_si128(_mm_or_si128(equal(out, 'c'), equal(out, 's')), _mm_or_si128(equal(out, 'z'), equal(out, 'd')))));
+    read.rule_letters = static_cast<std::uint16_t>(bits(letter_rules::rule_letter_lanes(out, equal)));
   }
   finish(read, static_cast<std::uint64_t>(_mm_cvtsi128_si64(out)),
          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(out, out))));

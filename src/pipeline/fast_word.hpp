@@ -1,7 +1,7 @@
 // The words the fast path takes, read and lowered in one step.
 //
-// The fast path takes a word of 1 to 16 bytes made of printable ASCII
-// (0x21..0x7E) and the Croatian letters č ć đ š ž and Č Ć Đ Š Ž. Such
+// The fast path takes a word of 1 to FastWordMaxBytes bytes made of
+// printable ASCII other than the space and the Croatian letters č ć đ š ž and Č Ć Đ Š Ž. Such
 // words are most of what a stemmer sees (about 49 text tokens in 50, and
 // 19 word forms in 20), and every stage is simple on them: lowering is a
 // fixed change of a few byte values, the punctuation to remove is ASCII
@@ -35,6 +35,10 @@ inline constexpr bool FastPathInStem = false;
 #endif
 
 inline constexpr std::size_t FastWordMaxBytes = 16;
+
+// Whether a word of `bytes` bytes is of a length the fast path takes: from
+// one to FastWordMaxBytes. Longer words are not read for it at all.
+[[nodiscard]] constexpr bool fast_word_length(std::size_t bytes) noexcept { return bytes - 1 < FastWordMaxBytes; }
 
 // A word as read for the fast path.
 struct FastWord {

@@ -194,10 +194,10 @@ Form lower_case(std::string_view text) {
 }
 
 Form fold_case(std::string_view word) {
-  // A word of one byte is lowered whatever it holds ("A" becomes "a"); a
-  // longer word only when some character of it is lower-case, so acronyms
-  // and words in capitals keep their case. Every path returns `out`, so it
-  // is built in place and never moved.
+  // A short word is lowered whatever it holds (always_lowered); a longer
+  // word only when some character of it is lower-case, so acronyms and
+  // words in capitals keep their case. Every path returns `out`, so it is
+  // built in place and never moved.
   Form out;
   out.reserve(word.size());
   Output facts;
@@ -205,12 +205,12 @@ Form fold_case(std::string_view word) {
   if (run.end == word.size()) {
     // All ASCII: lowering changes no fact, so they hold for the word as
     // given too.
-    if (!run.saw_lowercase && word.size() > 1) out.assign(word);
+    if (!run.saw_lowercase && !always_lowered(word.size())) out.assign(word);
     learn(out, facts);
     return out;
   }
   // Beyond ASCII: a lower-case letter may still come in the rest.
-  if (run.saw_lowercase || has_lowercase(text::bytes_after(word, run.end))) {
+  if (run.saw_lowercase || always_lowered(word.size()) || has_lowercase(text::bytes_after(word, run.end))) {
     append_lowered(out, word, run.end, facts);
     learn(out, facts);
   } else {

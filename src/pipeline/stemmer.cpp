@@ -5,12 +5,9 @@
 #include "normalise/normalise_spelling.hpp"
 #include "pipeline/fast_stem.hpp"
 #include "pipeline/fast_word.hpp"
+#include "pipeline/finish_stem.hpp"
 #include "pipeline/fold_case.hpp"
-#include "pipeline/strip_prefix.hpp"
 #include "pipeline/strip_punctuation.hpp"
-#include "pipeline/strip_suffixes.hpp"
-#include "text/utf8.hpp"
-#include "text/views.hpp"
 
 #ifdef KORVEL_CHECK_FACTS
 #include <cstdio>
@@ -37,8 +34,7 @@ inline void check_facts([[maybe_unused]] const Form& form, [[maybe_unused]] cons
 }  // namespace
 
 Form Stemmer::stem(std::string_view word) const {
-  // Longer words are not read for the fast path at all.
-  if (FastPathInStem && word.size() - 1 < FastWordMaxBytes) {
+  if (FastPathInStem && fast_word_length(word.size())) {
     const FastWord read = read_fast_word(word);
     if (read.taken) {
 #ifdef KORVEL_CHECK_FACTS
@@ -75,21 +71,8 @@ Form Stemmer::stem_staged(std::string_view word) const {
   strip_punctuation(current);
   check_facts(current, "strip_punctuation");
 
-  // An irregular form is the answer itself: no affix stage runs on it.
-  // (Both paths return `current`, so the result is built in place.)
-  if (const auto irregular = irregular_forms_.lookup(current)) {
-    current.assign(*irregular);
-    return current;
-  }
-
-  // The affix stages only shorten the form, so they work on views of it
-  // and the result is moved into place once, at the end. Suffix stripping
-  // starts from the character count the form already carries.
-  const std::string_view whole = current.view();
-  std::string_view rest = strip_prefix(whole);
-  const std::size_t chars = current.chars() - utf8::count_chars(text::first_bytes(whole, whole.size() - rest.size()));
-  rest = strip_suffixes(rest, chars, mode_);
-  current.keep_only(rest);
+  // The irregular forms, then the affixes; the result is built in place.
+  finish_stem(current, irregular_forms_, mode_);
   return current;
 }
 

@@ -22,12 +22,11 @@ consteval bool set_lies_among_symbols() {
 }
 static_assert(set_lies_among_symbols());
 
-// The high bit of every lane holding one of the six characters.
+// The high bit of every lane holding a character of the set; a stretch
+// with no symbol needs no exact test.
 std::uint64_t punctuation_in(std::uint64_t word) noexcept {
   if (ascii::symbols_in(word) == 0) return 0;
-  std::uint64_t found = 0;
-  for (const char p : data::PunctuationSet) found |= ascii::lanes_equal(word, static_cast<unsigned char>(p));
-  return found;
+  return data::punctuation_lanes(word);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // lane is below 0x80, where no addition can carry into the next lane.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace korvel::ascii {
 
@@ -32,6 +34,21 @@ inline constexpr std::uint64_t HighBits = 0x8080808080808080ULL;
   const std::uint64_t x = word ^ (Lanes * byte);  // zero where equal
   const std::uint64_t low7 = ~HighBits;
   return ~(((x & low7) + low7) | x | low7);
+}
+
+// The lanes of `word` that hold a byte of `set`: `equal(word, byte)` marks
+// the lanes equal to one byte, and the marks are joined with |. It serves
+// 64-bit words (by default, with lanes_equal) and vector registers alike,
+// so that a set of bytes is written once, whatever the width of the lanes.
+template <typename Lanes, typename Equal>
+[[nodiscard]] constexpr Lanes lanes_in_set(Lanes word, std::string_view set, Equal&& equal) noexcept {
+  Lanes found = equal(word, static_cast<unsigned char>(set[0]));
+  for (std::size_t i = 1; i < set.size(); ++i) found = found | equal(word, static_cast<unsigned char>(set[i]));
+  return found;
+}
+
+[[nodiscard]] constexpr std::uint64_t lanes_in_set(std::uint64_t word, std::string_view set) noexcept {
+  return lanes_in_set(word, set, [](std::uint64_t lanes, unsigned char byte) { return lanes_equal(lanes, byte); });
 }
 
 // The symbols: the ASCII punctuation, digits and signs below the letters,
