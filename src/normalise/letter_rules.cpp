@@ -20,10 +20,12 @@ namespace {
 consteval bool rewrites_start_only_at_rule_letters() {
   bool starts[128] = {};
   for (int byte = 1; byte < 128; ++byte) {
-    for (int next = 1; next < 128; ++next) {
+    // The rules read lower-case letters after the one they rewrite; '-'
+    // stands for every other byte.
+    for (const char next : std::string_view("abcdefghijklmnopqrstuvwxyz-")) {
       for (const char third : {'a', 'j'}) {
         // "ir" after the letters, for the rule that looks for it.
-        const char word[] = {'a', static_cast<char>(byte), static_cast<char>(next), third, 'i', 'r'};
+        const char word[] = {'a', static_cast<char>(byte), next, third, 'i', 'r'};
         for (std::size_t at = 0; at < 2; ++at) {
           std::size_t consumed = 1;
           if (!rewrite_at(std::string_view(word + 1 - at, 5 + at), at, consumed).empty()) starts[byte] = true;

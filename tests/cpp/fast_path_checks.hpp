@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/punctuation.hpp"
+#include "invariants.hpp"
 #include "normalise/letter_rewrite.hpp"
 #include "normalise/normalise_spelling.hpp"
 #include "pipeline/fast_stem.hpp"
@@ -49,11 +51,8 @@ inline std::string check_fast_path(std::string_view word) {
   const std::vector<FastWord> readings = fast_readings(word);
   const FastWord& read = readings.front();
   for (const FastWord& other : readings) {
-    if (other.taken != read.taken ||
-        (read.taken && (other.low != read.low || other.high != read.high || other.size != read.size ||
-                        other.chars != read.chars || other.keeps_case != read.keeps_case || other.marks != read.marks ||
-                        other.ascii != read.ascii || other.rule_letters != read.rule_letters))) {
-      return quoted + "the scalar and vector readers differ";
+    if (const std::string field = fuzzing::reading_difference(read, other); !field.empty()) {
+      return quoted + "the scalar and vector readers differ in " + field;
     }
   }
   for (const StemMode mode : {StemMode::Aggressive, StemMode::Conservative}) {
@@ -74,9 +73,12 @@ inline std::string check_fast_path(std::string_view word) {
   if (read.chars != utf8::count_chars(folded.view()) || read.ascii != folded.is_ascii()) {
     return quoted + "the reader's character count or ASCII fact is wrong";
   }
+  if (read.symbols != Form(folded.view()).has_symbols()) return quoted + "the reader's symbols fact is wrong";
   for (std::size_t i = 0; i < read.size; ++i) {
     const bool rule_letter = !read.keeps_case && read.ascii && letter_rules::may_start_rewrite(folded.view()[i]);
     if (((read.rule_letters >> i) & 1) != rule_letter) return quoted + "the reader's rule letters are wrong";
+    if (((read.marks >> i) & 1) != data::is_punctuation(folded.view()[i]))
+      return quoted + "the reader's marks are wrong";
   }
   std::optional<Form> respelt = normalise_spelling(folded);
   const Form normalised = respelt ? std::move(*respelt) : Form(folded.view());
