@@ -24,7 +24,7 @@ namespace {
 // A word with no lower-case letter passes every stage with its letters as
 // they are: case folding keeps it, the letter rules start only at c, s, z
 // and d, and every key, prefix and suffix holds a letter a–z, which such
-// a word holds none of, so nothing matches it. Only its marks go.
+// a word holds none of, so nothing matches it. Only its punctuation goes.
 constexpr bool holds_small_ascii(std::string_view text) {
   for (const char byte : text) {
     if (byte >= 'a' && byte <= 'z') return true;
@@ -59,9 +59,9 @@ consteval bool nothing_matches_a_word_without_small_letters() {
 }
 static_assert(nothing_matches_a_word_without_small_letters());
 
-// No key of the spelling tables holds a mark, so a word with one is no
-// key; the letter rules then keep the marks, in their order, and a mark
-// that was last stays last.
+// No key of the spelling tables holds punctuation, so a word with some is
+// no key; the letter rules then keep its punctuation characters, in their
+// order, and one that was last stays last.
 template <typename Entries>
 constexpr bool keys_hold_no_marks(const Entries& entries) {
   for (const auto& entry : entries) {
@@ -142,13 +142,13 @@ Form fast_spelling(const FastWord& word) noexcept {
 
 Form fast_stem(const FastWord& word, const IrregularForms& irregular, StemMode mode) noexcept {
   Form form = fast_spelling(word);
-  // The punctuation goes. Nearly always it is one mark at the end, which
+  // The punctuation goes. Nearly always it is one character at the end, which
   // the letter rules kept there; elsewhere the filter itself removes it.
-  if (word.marks == std::uint32_t{1} << (word.size - 1)) {
+  if (word.punctuation == std::uint32_t{1} << (word.size - 1)) {
     const std::size_t chars = form.chars();
     form.truncate(form.size() - 1);
     form.learn_chars(chars - 1);
-  } else if (word.marks != 0) {
+  } else if (word.punctuation != 0) {
     strip_punctuation(form);
   }
   if (word.keeps_case) return form;

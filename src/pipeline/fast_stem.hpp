@@ -10,7 +10,8 @@
 namespace korvel {
 
 // The word after case folding and spelling normalisation, as fold_case
-// and normalise_spelling leave it: its mark, if any, still last.
+// and normalise_spelling leave it: a punctuation character that was last
+// still last.
 [[nodiscard]] Form fast_spelling(const FastWord& word) noexcept;
 
 // The stem of a word read by read_fast_word and taken (word.taken), with

@@ -101,14 +101,14 @@ bool taken(const LaneBits& bits, std::size_t size) noexcept {
 // What a taken word holds, from the lanes of the facts found after it was
 // taken.
 FastWord taken_word(std::size_t size, std::uint32_t leads, std::uint32_t small, std::uint32_t symbols,
-                    std::uint32_t marks) noexcept {
+                    std::uint32_t punctuation) noexcept {
   FastWord word;
   word.taken = true;
   word.size = static_cast<std::uint8_t>(size);
   word.keeps_case = small == 0 && !always_lowered(size);
   word.ascii = leads == 0;
   word.symbols = symbols != 0;
-  word.marks = static_cast<std::uint16_t>(marks);
+  word.punctuation = static_cast<std::uint16_t>(punctuation);
   return word;
 }
 
@@ -213,9 +213,9 @@ FastWord read_fast_word_scalar(std::string_view word) noexcept {
   if (!taken(lanes, word.size())) return {};
   small |= bits_of(bytes, [](std::uint64_t w) { return ascii::in_range_of_any(w, 'a', 'z'); });
   const std::uint32_t symbols = bits_of(bytes, ascii::symbols_in);
-  const std::uint32_t marks =
+  const std::uint32_t punctuation =
       symbols != 0 ? bits_of(bytes, [](std::uint64_t w) { return data::punctuation_lanes(w); }) : 0;
-  FastWord read = taken_word(word.size(), lanes.leads, small, symbols, marks);
+  FastWord read = taken_word(word.size(), lanes.leads, small, symbols, punctuation);
   if (read.keeps_case) {
     finish(read, bytes.low, bytes.high);
     return read;
@@ -262,8 +262,8 @@ FastWord read_fast_word_sse2(std::string_view word) noexcept {
   const __m128i upper = in_range(lanes, 'A', 'Z');
   small |= bits(in_range(lanes, 'a', 'z'));
   const std::uint32_t symbols = bits(in_range(lanes, ascii::FirstSymbol, ascii::LastSymbol));
-  const std::uint32_t marks = symbols != 0 ? bits(data::punctuation_lanes(lanes, equal)) : 0;
-  FastWord read = taken_word(word.size(), found.leads, small, symbols, marks);
+  const std::uint32_t punctuation = symbols != 0 ? bits(data::punctuation_lanes(lanes, equal)) : 0;
+  FastWord read = taken_word(word.size(), found.leads, small, symbols, punctuation);
   if (read.keeps_case) {
     finish(read, bytes.low, bytes.high);
     return read;

@@ -34,25 +34,27 @@ inline void check_facts([[maybe_unused]] const Form& form, [[maybe_unused]] cons
 }  // namespace
 
 Form Stemmer::stem(std::string_view word) const {
-  if (FastPathInStem && fast_word_length(word.size())) {
-    const FastWord read = read_fast_word(word);
-    if (read.taken) {
+  if constexpr (FastPathInStem) {
+    if (fast_word_length(word.size())) {
+      const FastWord read = read_fast_word(word);
+      if (read.taken) {
 #ifdef KORVEL_CHECK_FACTS
-      // These builds hold the fast path to the staged pipeline on every
-      // word they stem, and stop at the first difference.
-      Form fast = fast_stem(read, irregular_forms_, mode_);
-      check_facts(fast, "fast_stem");
-      const Form staged = stem_staged(word);
-      if (fast.view() != staged.view()) {
-        std::fprintf(stderr, "korvel: the fast path gave \"%.*s\" and the stages \"%.*s\" for \"%.*s\"\n",
-                     static_cast<int>(fast.size()), fast.data(), static_cast<int>(staged.size()), staged.data(),
-                     static_cast<int>(word.size()), word.data());
-        std::abort();
-      }
-      return fast;
+        // These builds hold the fast path to the staged pipeline on every
+        // word they stem, and stop at the first difference.
+        Form fast = fast_stem(read, irregular_forms_, mode_);
+        check_facts(fast, "fast_stem");
+        const Form staged = stem_staged(word);
+        if (fast.view() != staged.view()) {
+          std::fprintf(stderr, "korvel: the fast path gave \"%.*s\" and the stages \"%.*s\" for \"%.*s\"\n",
+                       static_cast<int>(fast.size()), fast.data(), static_cast<int>(staged.size()), staged.data(),
+                       static_cast<int>(word.size()), word.data());
+          std::abort();
+        }
+        return fast;
 #else
-      return fast_stem(read, irregular_forms_, mode_);
+        return fast_stem(read, irregular_forms_, mode_);
 #endif
+      }
     }
   }
   return stem_staged(word);

@@ -19,8 +19,8 @@ namespace korvel::utf8 {
 // One bit per continuation byte, at bit 7 of its lane; summing the lanes
 // with a multiply avoids a library call where the CPU has no popcount.
 [[nodiscard]] constexpr std::size_t continuations_in(std::uint64_t word) noexcept {
-  const std::uint64_t marks = (word & ~(word << 1) & 0x8080808080808080ULL) >> 7;
-  return static_cast<std::size_t>((marks * 0x0101010101010101ULL) >> 56);
+  const std::uint64_t found = (word & ~(word << 1) & 0x8080808080808080ULL) >> 7;
+  return static_cast<std::size_t>((found * 0x0101010101010101ULL) >> 56);
 }
 
 // The number of characters (Unicode scalar values) in valid UTF-8 text:

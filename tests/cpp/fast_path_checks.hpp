@@ -77,8 +77,8 @@ inline std::string check_fast_path(std::string_view word) {
   for (std::size_t i = 0; i < read.size; ++i) {
     const bool rule_letter = !read.keeps_case && read.ascii && letter_rules::may_start_rewrite(folded.view()[i]);
     if (((read.rule_letters >> i) & 1) != rule_letter) return quoted + "the reader's rule letters are wrong";
-    if (((read.marks >> i) & 1) != data::is_punctuation(folded.view()[i]))
-      return quoted + "the reader's marks are wrong";
+    if (((read.punctuation >> i) & 1) != data::is_punctuation(folded.view()[i]))
+      return quoted + "the reader's punctuation positions are wrong";
   }
   std::optional<Form> respelt = normalise_spelling(folded);
   const Form normalised = respelt ? std::move(*respelt) : Form(folded.view());

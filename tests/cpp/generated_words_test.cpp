@@ -1,6 +1,6 @@
 // A set of words made from the tables themselves, through the fast path
-// and the stages alike: every key of every table as it is, with a mark and
-// in capitals, and composed words, prefix × stem × suffix × mark, over
+// and the stages alike: every key of every table as it is, with a punctuation character
+// and in capitals, and composed words, prefix × stem × suffix × punctuation, over
 // stems built from the letters the rules read. The run checks each word
 // as the corpus test does, then that the words it took reached every
 // prefix and suffix row, both ways of every guard, every reachable
@@ -73,7 +73,7 @@ std::vector<std::string> generated_words() {
   for (const std::string& key : keys) {
     for (const std::string& variant : {key, capitalised(key), upper(key)}) {
       words.push_back(variant);
-      for (const char mark : data::PunctuationSet) words.push_back(variant + mark);
+      for (const char p : data::PunctuationSet) words.push_back(variant + p);
     }
   }
 

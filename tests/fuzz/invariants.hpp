@@ -25,7 +25,7 @@ inline std::string reading_difference(const FastWord& a, const FastWord& b) {
   if (a.chars != b.chars) return "chars";
   if (a.keeps_case != b.keeps_case) return "keeps_case";
   if (a.symbols != b.symbols) return "symbols";
-  if (a.marks != b.marks) return "marks";
+  if (a.punctuation != b.punctuation) return "punctuation";
   if (a.ascii != b.ascii) return "ascii";
   if (a.rule_letters != b.rule_letters) return "rule_letters";
   return {};
