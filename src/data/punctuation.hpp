@@ -22,11 +22,11 @@ inline constexpr std::string_view PunctuationSet = "!,.:;?";
 }
 
 // The lanes of `word` that hold a character of the set, for bytes of any
-// value: with ascii::lanes_equal on a 64-bit word when no `equal` is
-// given, else with the caller's own for its lanes (see ascii::lanes_in_set).
+// value: with text::lanes_equal on a 64-bit word when no `equal` is
+// given, else with the caller's own for its lanes (see text::lanes_in_set).
 template <typename Lanes, typename... Equal>
 [[nodiscard]] constexpr Lanes punctuation_lanes(Lanes word, Equal&&... equal) noexcept {
-  return ascii::lanes_in_set(word, PunctuationSet, equal...);
+  return text::lanes_in_set(word, PunctuationSet, equal...);
 }
 
 }  // namespace korvel::data

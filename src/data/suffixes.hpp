@@ -172,7 +172,7 @@ consteval std::array<Suffix, N> suffix_list(bool conservative) {
   for (const SuffixRow& row : SuffixRows) {
     if (conservative && row.lists == AggressiveOnly) continue;
     if (size == N) throw "suffix list longer than declared";
-    list[size++] = {row.entry, static_cast<std::uint8_t>(utf8::count_chars(row.entry)),
+    list[size++] = {row.entry, static_cast<std::uint8_t>(text::count_chars(row.entry)),
                     conservative ? ConservativeMinStem : row.aggressive_min_stem, row.guard};
   }
   if (size != N) throw "suffix list shorter than declared";

@@ -59,7 +59,7 @@ consteval std::size_t fast_spelling_count() {
 inline constexpr std::size_t FastSpellingCount = fast_spelling_count();
 
 consteval FastSpelling fast_spelling_of(std::string_view text) {
-  return {text, text::hash_word(text), static_cast<std::uint8_t>(utf8::count_chars(text))};
+  return {text, text::hash_word(text), static_cast<std::uint8_t>(text::count_chars(text))};
 }
 
 consteval std::array<data::TableEntry<FastSpelling>, FastSpellingCount> fast_spelling_entries() {

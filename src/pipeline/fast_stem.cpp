@@ -12,7 +12,7 @@
 #include "data/prefixes.hpp"
 #include "data/punctuation.hpp"
 #include "data/suffixes.hpp"
-#include "normalise/letter_rewrite.hpp"
+#include "normalise/letter_rules.hpp"
 #include "pipeline/fast_spellings.hpp"
 #include "pipeline/finish_stem.hpp"
 #include "pipeline/strip_punctuation.hpp"
@@ -63,7 +63,7 @@ static_assert(nothing_matches_a_word_without_small_letters());
 // no key; the letter rules then keep its punctuation characters, in their
 // order, and one that was last stays last.
 template <typename Entries>
-constexpr bool keys_hold_no_marks(const Entries& entries) {
+constexpr bool keys_hold_no_punctuation(const Entries& entries) {
   for (const auto& entry : entries) {
     for (const char byte : entry.key) {
       if (data::is_punctuation(byte)) return false;
@@ -71,19 +71,19 @@ constexpr bool keys_hold_no_marks(const Entries& entries) {
   }
   return true;
 }
-static_assert(keys_hold_no_marks(data::DiacriticDictionary.entries()) &&
-              keys_hold_no_marks(data::DialectDictionary.entries()) &&
-              keys_hold_no_marks(data::LetterRuleExceptions.entries()));
+static_assert(keys_hold_no_punctuation(data::DiacriticDictionary.entries()) &&
+              keys_hold_no_punctuation(data::DialectDictionary.entries()) &&
+              keys_hold_no_punctuation(data::LetterRuleExceptions.entries()));
 
 // Every state of a fast word fits in the form's own buffer, so the fast
 // path never allocates (and fast_stem cannot throw): the word with the
 // letter rules' greatest growth, and any spelling the table gives (the
 // irregular forms' values are checked where they are put in place).
-static_assert(FastWordMaxBytes + letter_rules::max_growth(FastWordMaxBytes) <= Form::InlineCapacity);
+static_assert(FastWordMaxBytes + normalise::max_rewrite_growth(FastWordMaxBytes) <= text::Form::InlineCapacity);
 
 consteval bool spellings_fit() {
   for (const auto& entry : FastSpellings.entries()) {
-    if (entry.value.text.size() > Form::InlineCapacity) return false;
+    if (entry.value.text.size() > text::Form::InlineCapacity) return false;
   }
   return true;
 }
@@ -95,7 +95,7 @@ std::size_t first_rewrite(std::string_view text, const FastWord& word) noexcept 
   std::size_t consumed = 1;
   for (unsigned letters = word.rule_letters; letters != 0; letters &= letters - 1) {
     const auto i = static_cast<std::size_t>(std::countr_zero(letters));
-    if (!letter_rules::rewrite_at(text, i, consumed).empty()) return i;
+    if (!normalise::rewrite_at(text, i, consumed).empty()) return i;
   }
   return text.size();
 }
@@ -104,7 +104,7 @@ std::size_t first_rewrite(std::string_view text, const FastWord& word) noexcept 
 // gives it: the value a table holds for the whole word (a dictionary's,
 // else an exception's), else the letter rules for a plain-ASCII word.
 // Learns the new text's character count, and its hash when a table gave it.
-void respell(Form& form, const FastWord& word) noexcept {
+void respell(text::Form& form, const FastWord& word) noexcept {
   const std::string_view text = form.view();
   if (const FastSpelling* spelling = FastSpellings.find(text, form.hash())) {
     if (spelling->text == text) return;
@@ -116,8 +116,8 @@ void respell(Form& form, const FastWord& word) noexcept {
   if (!word.ascii) return;
   const std::size_t first = first_rewrite(text, word);
   if (first == text.size()) return;
-  char rewritten[FastWordMaxBytes + letter_rules::max_growth(FastWordMaxBytes)];
-  const letter_rules::Rewritten written = letter_rules::write_rewritten(text, first, rewritten);
+  char rewritten[FastWordMaxBytes + normalise::max_rewrite_growth(FastWordMaxBytes)];
+  const normalise::Rewritten written = normalise::write_rewritten(text, first, rewritten);
   form.assign({rewritten, written.bytes});
   form.learn_chars(written.chars);
   form.learn_ascii(false);
@@ -126,9 +126,9 @@ void respell(Form& form, const FastWord& word) noexcept {
 
 }  // namespace
 
-Form fast_spelling(const FastWord& word) noexcept {
+text::Form fast_spelling(const FastWord& word) noexcept {
   // The sixteen bytes go in at once; those past the word are zero.
-  Form form;
+  text::Form form;
   char* text = form.prepare(FastWordMaxBytes);
   text::store_bytes(text, word.low, 8);
   text::store_bytes(text + 8, word.high, 8);
@@ -140,8 +140,8 @@ Form fast_spelling(const FastWord& word) noexcept {
   return form;
 }
 
-Form fast_stem(const FastWord& word, const IrregularForms& irregular, StemMode mode) noexcept {
-  Form form = fast_spelling(word);
+text::Form fast_stem(const FastWord& word, const IrregularForms& irregular, StemMode mode) noexcept {
+  text::Form form = fast_spelling(word);
   // The punctuation goes. Nearly always it is one character at the end, which
   // the letter rules kept there; elsewhere the filter itself removes it.
   if (word.punctuation == std::uint32_t{1} << (word.size - 1)) {

@@ -50,15 +50,15 @@ inline constexpr std::size_t FastWordMaxBytes = 16;
 struct FastWord {
   // The text the pipeline starts from: the word lowered, or as written when
   // it keeps its case; little-end first, zero past `size`.
-  std::uint64_t low = 0;    // bytes 0..7
-  std::uint64_t high = 0;   // bytes 8..15
-  std::uint8_t size = 0;    // bytes
-  std::uint8_t chars = 0;   // characters
-  bool taken = false;       // the word is one the fast path takes; nothing else holds if not
-  bool keeps_case = false;  // no lower-case letter and more than one byte: no stage changes a letter of it
+  std::uint64_t low = 0;          // bytes 0..7
+  std::uint64_t high = 0;         // bytes 8..15
+  std::uint8_t size = 0;          // bytes
+  std::uint8_t chars = 0;         // characters
+  bool taken = false;             // the word is one the fast path takes; nothing else holds if not
+  bool keeps_case = false;        // no lower-case letter and more than one byte: no stage changes a letter of it
   bool symbols = false;           // some byte is an ASCII symbol ('!'..'?'), punctuation included
   std::uint16_t punctuation = 0;  // bit i set where byte i is a character of the punctuation set
-  bool ascii = false;       // no Croatian letter
+  bool ascii = false;             // no Croatian letter
   // Bit i set where byte i of the text is c, s, z or d, the letters a
   // letter rule may start at; only for a plain-ASCII word that does not
   // keep its case, the only words the letter rules read.

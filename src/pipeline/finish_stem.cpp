@@ -15,7 +15,7 @@ namespace {
 // Prefixes are ASCII, so cutting one takes one character a byte.
 consteval bool prefixes_are_ascii() {
   for (const std::string_view prefix : data::Prefixes) {
-    if (utf8::count_chars(prefix) != prefix.size()) return false;
+    if (text::count_chars(prefix) != prefix.size()) return false;
   }
   return true;
 }
@@ -25,7 +25,8 @@ static_assert(prefixes_are_ascii());
 // in place never allocates.
 consteval bool irregular_values_fit() {
   for (const auto& row : data::IrregularFormRows) {
-    if (row.conservative.size() > Form::InlineCapacity || row.aggressive.size() > Form::InlineCapacity) return false;
+    if (row.conservative.size() > text::Form::InlineCapacity || row.aggressive.size() > text::Form::InlineCapacity)
+      return false;
   }
   return true;
 }
@@ -33,7 +34,7 @@ static_assert(irregular_values_fit());
 
 }  // namespace
 
-void finish_stem(Form& current, const IrregularForms& irregular, StemMode mode) noexcept {
+void finish_stem(text::Form& current, const IrregularForms& irregular, StemMode mode) noexcept {
   if (const auto value = irregular.lookup(current)) {
     current.assign(*value);
     return;

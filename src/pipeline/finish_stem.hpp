@@ -12,6 +12,6 @@ namespace korvel {
 // it: an irregular form is answered from the table at once and no affix
 // stage runs on it; otherwise at most one prefix goes, then the suffixes.
 // Never allocates.
-void finish_stem(Form& current, const IrregularForms& irregular, StemMode mode) noexcept;
+void finish_stem(text::Form& current, const IrregularForms& irregular, StemMode mode) noexcept;
 
 }  // namespace korvel

@@ -16,10 +16,10 @@ namespace korvel {
 // Lower-cases the word when it holds at least one lower-case character, or
 // when it is always_lowered by its length; a word with no lower-case character
 // (an acronym, a number, a word in capitals) is returned byte for byte.
-[[nodiscard]] Form fold_case(std::string_view word);
+[[nodiscard]] text::Form fold_case(std::string_view word);
 
 // Lower-cases the whole text with the full default Unicode mapping,
 // unconditionally.
-[[nodiscard]] Form lower_case(std::string_view text);
+[[nodiscard]] text::Form lower_case(std::string_view text);
 
 }  // namespace korvel

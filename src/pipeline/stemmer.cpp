@@ -21,7 +21,7 @@ namespace {
 // fact the form carries past a stage must equal its recomputation from the
 // bytes: a stage that changed the text and kept a stale fact stops the
 // run here, naming itself, instead of giving a wrong stem later.
-inline void check_facts([[maybe_unused]] const Form& form, [[maybe_unused]] const char* after) noexcept {
+inline void check_facts([[maybe_unused]] const text::Form& form, [[maybe_unused]] const char* after) noexcept {
 #ifdef KORVEL_CHECK_FACTS
   if (!form.facts_hold()) {
     std::fprintf(stderr, "korvel: a stale fact after %s, for the form \"%.*s\"\n", after, static_cast<int>(form.size()),
@@ -33,7 +33,7 @@ inline void check_facts([[maybe_unused]] const Form& form, [[maybe_unused]] cons
 
 }  // namespace
 
-Form Stemmer::stem(std::string_view word) const {
+text::Form Stemmer::stem(std::string_view word) const {
   if constexpr (FastPathInStem) {
     if (fast_word_length(word.size())) {
       const FastWord read = read_fast_word(word);
@@ -41,9 +41,9 @@ Form Stemmer::stem(std::string_view word) const {
 #ifdef KORVEL_CHECK_FACTS
         // These builds hold the fast path to the staged pipeline on every
         // word they stem, and stop at the first difference.
-        Form fast = fast_stem(read, irregular_forms_, mode_);
+        text::Form fast = fast_stem(read, irregular_forms_, mode_);
         check_facts(fast, "fast_stem");
-        const Form staged = stem_staged(word);
+        const text::Form staged = stem_staged(word);
         if (fast.view() != staged.view()) {
           std::fprintf(stderr, "korvel: the fast path gave \"%.*s\" and the stages \"%.*s\" for \"%.*s\"\n",
                        static_cast<int>(fast.size()), fast.data(), static_cast<int>(staged.size()), staged.data(),
@@ -60,15 +60,15 @@ Form Stemmer::stem(std::string_view word) const {
   return stem_staged(word);
 }
 
-Form Stemmer::stem_staged(std::string_view word) const {
+text::Form Stemmer::stem_staged(std::string_view word) const {
   // The current form starts as the folded copy of the word; the caller's
   // text is never touched.
-  Form current = fold_case(word);
+  text::Form current = fold_case(word);
   check_facts(current, "fold_case");
 
   // Normalisation sees the punctuation, so "isao," is not the dictionary's
   // "isao"; the filter runs only afterwards.
-  if (auto respelt = normalise_spelling(current)) current = std::move(*respelt);
+  if (auto respelt = normalise::normalise_spelling(current)) current = std::move(*respelt);
   check_facts(current, "normalise_spelling");
   strip_punctuation(current);
   check_facts(current, "strip_punctuation");

@@ -76,7 +76,7 @@ std::string_view strip_prefix(std::string_view form) noexcept {
     // A prefix that leaves too little is passed over, so "najam" can still
     // lose "na" after "naj" was refused.
     const std::string_view rest = text::bytes_after(form, Prefixes[std::countr_zero(matches)].size);
-    if (utf8::has_at_least_chars(rest, data::MinPrefixRemainder)) return rest;
+    if (text::has_at_least_chars(rest, data::MinPrefixRemainder)) return rest;
   }
   return form;
 }

@@ -16,7 +16,7 @@ namespace {
 // one range test clears a stretch of letters before the exact tests.
 consteval bool set_lies_among_symbols() {
   for (const char p : data::PunctuationSet) {
-    if (!ascii::is_symbol(static_cast<unsigned char>(p))) return false;
+    if (!text::is_symbol(static_cast<unsigned char>(p))) return false;
   }
   return true;
 }
@@ -25,13 +25,13 @@ static_assert(set_lies_among_symbols());
 // The high bit of every lane holding a character of the set; a stretch
 // with no symbol needs no exact test.
 std::uint64_t punctuation_in(std::uint64_t word) noexcept {
-  if (ascii::symbols_in(word) == 0) return 0;
+  if (text::symbols_in(word) == 0) return 0;
   return data::punctuation_lanes(word);
 }
 
 }  // namespace
 
-void strip_punctuation(Form& form) noexcept {
+void strip_punctuation(text::Form& form) noexcept {
   // Nine words in ten hold none, and the stage before has usually learned
   // that already. Every character of the set is a single ASCII byte, and
   // no byte of a multi-byte character is ASCII, so compacting bytes keeps

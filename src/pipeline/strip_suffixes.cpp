@@ -153,7 +153,7 @@ std::string_view strip_suffixes(std::string_view form, std::size_t chars, StemMo
 }
 
 std::string_view strip_suffixes(std::string_view form, StemMode mode) noexcept {
-  return strip_suffixes(form, utf8::count_chars(form), mode);
+  return strip_suffixes(form, text::count_chars(form), mode);
 }
 
 }  // namespace korvel

@@ -1,5 +1,5 @@
 // Eight bytes at a time: tests and case changes on text held in a 64-bit
-// word, one byte per lane. in_range and to_lower are only valid when every
+// word, one byte per lane. lanes_in_range and lanes_to_lower are only valid when every
 // lane is below 0x80, where no addition can carry into the next lane.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace korvel::ascii {
+namespace korvel::text {
 
 inline constexpr std::uint64_t Lanes = 0x0101010101010101ULL;
 inline constexpr std::uint64_t HighBits = 0x8080808080808080ULL;
@@ -16,16 +16,17 @@ inline constexpr std::uint64_t HighBits = 0x8080808080808080ULL;
 [[nodiscard]] constexpr std::uint64_t non_ascii(std::uint64_t word) noexcept { return word & HighBits; }
 
 // The high bit of every lane whose byte lies in [low, high].
-[[nodiscard]] constexpr std::uint64_t in_range(std::uint64_t word, unsigned char low, unsigned char high) noexcept {
+[[nodiscard]] constexpr std::uint64_t lanes_in_range(std::uint64_t word, unsigned char low,
+                                                     unsigned char high) noexcept {
   const std::uint64_t at_least_low = word + Lanes * (0x80u - low);
   const std::uint64_t above_high = word + Lanes * (0x80u - high - 1u);
   return at_least_low & ~above_high & HighBits;
 }
 
 // The same for lanes of any value: lanes of 0x80 or more never count.
-[[nodiscard]] constexpr std::uint64_t in_range_of_any(std::uint64_t word, unsigned char low,
-                                                      unsigned char high) noexcept {
-  return in_range(word & ~HighBits, low, high) & ~word;
+[[nodiscard]] constexpr std::uint64_t lanes_in_range_of_any(std::uint64_t word, unsigned char low,
+                                                            unsigned char high) noexcept {
+  return lanes_in_range(word & ~HighBits, low, high) & ~word;
 }
 
 // The high bit of every lane equal to `byte`, exactly: no borrow or carry
@@ -61,12 +62,12 @@ inline constexpr unsigned char LastSymbol = '?';
 
 // The high bit of every lane holding a symbol, for lanes of any value.
 [[nodiscard]] constexpr std::uint64_t symbols_in(std::uint64_t word) noexcept {
-  return in_range_of_any(word, FirstSymbol, LastSymbol);
+  return lanes_in_range_of_any(word, FirstSymbol, LastSymbol);
 }
 
 // Every A–Z lane turned into a–z.
-[[nodiscard]] constexpr std::uint64_t to_lower(std::uint64_t word) noexcept {
-  return word | (in_range(word, 'A', 'Z') >> 2);
+[[nodiscard]] constexpr std::uint64_t lanes_to_lower(std::uint64_t word) noexcept {
+  return word | (lanes_in_range(word, 'A', 'Z') >> 2);
 }
 
-}  // namespace korvel::ascii
+}  // namespace korvel::text

@@ -30,7 +30,7 @@
 #include "text/utf8.hpp"
 #include "text/word_hash.hpp"
 
-namespace korvel {
+namespace korvel::text {
 
 class Form {
  public:
@@ -162,10 +162,10 @@ class Form {
   }
   // Characters (Unicode scalar values), for valid UTF-8.
   [[nodiscard]] std::size_t chars() const noexcept {
-    if ((known_ & KnownChars) == 0) learn_chars(count_chars());
+    if ((known_ & KnownChars) == 0) learn_chars(scan_chars());
     return chars_;
   }
-  // Whether some byte is an ASCII symbol (ascii::is_symbol).
+  // Whether some byte is an ASCII symbol (text::is_symbol).
   [[nodiscard]] bool has_symbols() const noexcept {
     if ((known_ & KnownSymbols) == 0) learn_symbols(scan_symbols());
     return symbols_;
@@ -205,7 +205,7 @@ class Form {
   [[nodiscard]] bool facts_hold() const noexcept {
     if (text::load_8(data_ - Padding) != 0 || text::load_8(data_ + size_) != 0) return false;
     if (knows_ascii() && ascii_ != scan_ascii()) return false;
-    if (knows_chars() && chars_ != count_chars()) return false;
+    if (knows_chars() && chars_ != scan_chars()) return false;
     if (knows_symbols() && symbols_ != scan_symbols()) return false;
     if (knows_hash() && hash_ != text::hash_word(view())) return false;
     return true;
@@ -236,20 +236,20 @@ class Form {
 
   [[nodiscard]] bool scan_ascii() const noexcept {
     std::uint64_t high = 0;
-    for (std::size_t at = 0; at < size_; at += 8) high |= ascii::non_ascii(bytes_from(at));
+    for (std::size_t at = 0; at < size_; at += 8) high |= text::non_ascii(bytes_from(at));
     return high == 0;
   }
 
-  [[nodiscard]] std::size_t count_chars() const noexcept {
+  [[nodiscard]] std::size_t scan_chars() const noexcept {
     // Bytes less continuation bytes; the zeros past the end are none.
     std::size_t continuations = 0;
-    for (std::size_t at = 0; at < size_; at += 8) continuations += utf8::continuations_in(bytes_from(at));
+    for (std::size_t at = 0; at < size_; at += 8) continuations += text::continuations_in(bytes_from(at));
     return size_ - continuations;
   }
 
   [[nodiscard]] bool scan_symbols() const noexcept {
     std::uint64_t found = 0;
-    for (std::size_t at = 0; at < size_; at += 8) found |= ascii::symbols_in(bytes_from(at));
+    for (std::size_t at = 0; at < size_; at += 8) found |= text::symbols_in(bytes_from(at));
     return found != 0;
   }
 
@@ -318,4 +318,4 @@ class Form {
   mutable bool symbols_ = false;
 };
 
-}  // namespace korvel
+}  // namespace korvel::text

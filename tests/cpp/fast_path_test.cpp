@@ -82,7 +82,7 @@ TEST(FastWordClass, AdmitsExactlyTheCroatianLettersBeyondAscii) {
   constexpr std::u32string_view Croatian = U"čćđšžČĆĐŠŽ";
   for (char32_t cp = 0x80; cp < 0x800; ++cp) {
     char bytes[4];
-    const std::string word = "a" + std::string(bytes, utf8::encode(cp, bytes));
+    const std::string word = "a" + std::string(bytes, text::encode_utf8(cp, bytes));
     const bool croatian = Croatian.find(cp) != std::u32string_view::npos;
     for (const FastWord read : testing_support::fast_readings(word)) EXPECT_EQ(read.taken, croatian) << word;
   }
@@ -127,10 +127,10 @@ TEST(FastSpellings, GiveWhatTheSpellingStageGivesForEveryKey) {
   for (const std::string_view key : keys) {
     const FastSpelling* spelling = FastSpellings.find(key);
     ASSERT_NE(spelling, nullptr) << key;
-    const std::optional<Form> respelt = normalise_spelling(key);
+    const std::optional<text::Form> respelt = normalise::normalise_spelling(key);
     EXPECT_EQ(spelling->text, respelt ? respelt->view() : key) << key;
     EXPECT_EQ(spelling->hash, text::hash_word(spelling->text)) << key;
-    EXPECT_EQ(spelling->chars, utf8::count_chars(spelling->text)) << key;
+    EXPECT_EQ(spelling->chars, text::count_chars(spelling->text)) << key;
   }
 }
 

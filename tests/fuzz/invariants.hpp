@@ -57,7 +57,7 @@ inline std::string readers_differ(std::string_view word) {
 inline bool untouched_by_the_pipeline(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
     if (data::is_punctuation(text[at])) return false;
-    if (data::unicode_case::is_lowercase(utf8::decode(text, at))) return false;
+    if (data::unicode_case::is_lowercase(text::decode_utf8(text, at))) return false;
   }
   return true;
 }
@@ -68,13 +68,13 @@ inline std::string broken_invariant(std::string_view word) {
   if (std::string differ = readers_differ(word); !differ.empty()) return differ;
   for (const StemMode mode : {StemMode::Aggressive, StemMode::Conservative}) {
     const Stemmer stemmer(mode);
-    const Form first = stemmer.stem(word);
-    const Form second = stemmer.stem(word);
-    if (!utf8::is_valid(first.view())) return "the stem is not valid UTF-8";
+    const text::Form first = stemmer.stem(word);
+    const text::Form second = stemmer.stem(word);
+    if (!text::is_valid_utf8(first.view())) return "the stem is not valid UTF-8";
     if (first.view() != second.view()) return "the same word gave two stems";
     if (first.view() != stemmer.stem_staged(word).view()) return "Stemmer::stem and Stemmer::stem_staged differ";
     if (const FastWord read = read_fast_word(word); read.taken) {
-      const Form fast = fast_stem(read, IrregularForms::for_mode(mode), mode);
+      const text::Form fast = fast_stem(read, IrregularForms::for_mode(mode), mode);
       if (!fast.facts_hold()) return "the fast path's stem carries a stale fact";
       if (fast.view() != first.view()) return "the fast path and the stages differ";
     }

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const std::string differ = korvel::fuzzing::readers_differ(word); !differ.empty()) fail(differ);
   ++readers_compared;
   words_taken += korvel::read_fast_word_scalar(word).taken;
-  if (!korvel::utf8::is_valid(word)) return -1;  // never reaches the pipeline
+  if (!korvel::text::is_valid_utf8(word)) return -1;  // never reaches the pipeline
   if (const std::string broken = korvel::fuzzing::broken_invariant(word); !broken.empty()) fail(broken);
   return 0;
 }

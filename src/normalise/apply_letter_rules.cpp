@@ -1,16 +1,13 @@
-#include "normalise/letter_rules.hpp"
+#include "normalise/apply_letter_rules.hpp"
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 
 #include "data/letter_rule_exceptions.hpp"
-#include "normalise/letter_rewrite.hpp"
+#include "normalise/letter_rules.hpp"
 
-namespace korvel {
-
-using letter_rules::rewrite_at;
-using letter_rules::rule_letter_lanes;
+namespace korvel::normalise {
 
 namespace {
 
@@ -34,7 +31,7 @@ consteval bool rewrites_start_only_at_rule_letters() {
     }
   }
   for (int byte = 1; byte < 128; ++byte) {
-    if (starts[byte] != letter_rules::may_start_rewrite(static_cast<char>(byte))) return false;
+    if (starts[byte] != normalise::may_start_rewrite(static_cast<char>(byte))) return false;
   }
   return true;
 }
@@ -42,7 +39,7 @@ static_assert(rewrites_start_only_at_rule_letters());
 
 }  // namespace
 
-std::optional<Form> apply_letter_rules(const Form& form) {
+std::optional<text::Form> apply_letter_rules(const text::Form& form) {
   // The rules read only plain ASCII words. One scan, eight bytes at a time,
   // finds the first letter a rule rewrites, looking only at c, s, z and d;
   // most words have none, and nothing is written for them.
@@ -62,17 +59,17 @@ std::optional<Form> apply_letter_rules(const Form& form) {
   if (data::LetterRuleExceptions.may_hold(word.size())) {
     if (const auto* exception = data::LetterRuleExceptions.find(word, form.hash())) {
       if (!exception->has_value()) return std::nullopt;
-      return Form(**exception);
+      return text::Form(**exception);
     }
   }
   if (first == word.size()) return std::nullopt;
 
   // Room for the longest result the rules can give, made once: the word
   // never grows again while it is written.
-  std::optional<Form> out(std::in_place);
-  const std::size_t room = word.size() + letter_rules::max_growth(word.size());
+  std::optional<text::Form> out(std::in_place);
+  const std::size_t room = word.size() + normalise::max_rewrite_growth(word.size());
   out->reserve(room);
-  const letter_rules::Rewritten written = letter_rules::write_rewritten(word, first, out->prepare(room));
+  const normalise::Rewritten written = normalise::write_rewritten(word, first, out->prepare(room));
   out->commit(written.bytes);
   out->learn_ascii(false);
   out->learn_chars(written.chars);
@@ -80,6 +77,6 @@ std::optional<Form> apply_letter_rules(const Form& form) {
   return out;
 }
 
-std::optional<Form> apply_letter_rules(std::string_view word) { return apply_letter_rules(Form(word)); }
+std::optional<text::Form> apply_letter_rules(std::string_view word) { return apply_letter_rules(text::Form(word)); }
 
-}  // namespace korvel
+}  // namespace korvel::normalise
