@@ -71,9 +71,9 @@ std::optional<text::Form> apply_letter_rules(const text::Form& form) {
   out->reserve(room);
   const normalise::Rewritten written = normalise::write_rewritten(word, first, out->prepare(room));
   out->commit(written.bytes);
-  out->learn_ascii(false);
-  out->learn_chars(written.chars);
-  if (form.knows_symbols()) out->learn_symbols(form.has_symbols());
+  out->cache_ascii(false);
+  out->cache_chars(written.chars);
+  if (form.has_cached_symbols()) out->cache_symbols(form.has_symbols());
   return out;
 }
 

@@ -51,7 +51,7 @@ std::optional<text::Form> normalise_spelling(const text::Form& form) {
   if (value != nullptr) {
     if (*value == text) return std::nullopt;
     std::optional<text::Form> out(std::in_place, *value);
-    out->learn_symbols(false);
+    out->cache_symbols(false);
     return out;
   }
   std::optional<text::Form> rewritten = apply_letter_rules(form);

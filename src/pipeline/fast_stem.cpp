@@ -109,8 +109,8 @@ void respell(text::Form& form, const FastWord& word) noexcept {
   if (const FastSpelling* spelling = FastSpellings.find(text, form.hash())) {
     if (spelling->text == text) return;
     form.assign(spelling->text);
-    form.learn_chars(spelling->chars);
-    form.learn_hash(spelling->hash);
+    form.cache_chars(spelling->chars);
+    form.cache_hash(spelling->hash);
     return;
   }
   if (!word.ascii) return;
@@ -119,9 +119,9 @@ void respell(text::Form& form, const FastWord& word) noexcept {
   char rewritten[FastWordMaxBytes + normalise::max_rewrite_growth(FastWordMaxBytes)];
   const normalise::Rewritten written = normalise::write_rewritten(text, first, rewritten);
   form.assign({rewritten, written.bytes});
-  form.learn_chars(written.chars);
-  form.learn_ascii(false);
-  form.learn_symbols(word.symbols);
+  form.cache_chars(written.chars);
+  form.cache_ascii(false);
+  form.cache_symbols(word.symbols);
 }
 
 }  // namespace
@@ -133,9 +133,9 @@ text::Form fast_spelling(const FastWord& word) noexcept {
   text::store_bytes(text, word.low, 8);
   text::store_bytes(text + 8, word.high, 8);
   form.commit(word.size);
-  form.learn_ascii(word.ascii);
-  form.learn_chars(word.chars);
-  form.learn_symbols(word.symbols);
+  form.cache_ascii(word.ascii);
+  form.cache_chars(word.chars);
+  form.cache_symbols(word.symbols);
   if (!word.keeps_case) respell(form, word);
   return form;
 }
@@ -147,7 +147,7 @@ text::Form fast_stem(const FastWord& word, const IrregularForms& irregular, Stem
   if (word.punctuation == std::uint32_t{1} << (word.size - 1)) {
     const std::size_t chars = form.chars();
     form.truncate(form.size() - 1);
-    form.learn_chars(chars - 1);
+    form.cache_chars(chars - 1);
   } else if (word.punctuation != 0) {
     strip_punctuation(form);
   }

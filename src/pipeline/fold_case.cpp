@@ -27,10 +27,10 @@ struct Output {
   std::uint64_t symbols = 0;    // non-zero once an ASCII symbol is written
 };
 
-void learn(const text::Form& out, const Output& facts) noexcept {
-  out.learn_chars(facts.chars);
-  out.learn_ascii(facts.non_ascii == 0);
-  out.learn_symbols(facts.symbols != 0);
+void cache_facts(const text::Form& out, const Output& facts) noexcept {
+  out.cache_chars(facts.chars);
+  out.cache_ascii(facts.non_ascii == 0);
+  out.cache_symbols(facts.symbols != 0);
 }
 
 // Every two-byte character (U+0080..U+07FF) whose lower-case form is one
@@ -189,7 +189,7 @@ text::Form lower_case(std::string_view text) {
   Output facts;
   const AsciiRun run = lower_ascii_prefix(text, out, facts);
   append_lowered(out, text, run.end, facts);
-  learn(out, facts);
+  cache_facts(out, facts);
   return out;
 }
 
@@ -206,13 +206,13 @@ text::Form fold_case(std::string_view word) {
     // All ASCII: lowering changes no fact, so they hold for the word as
     // given too.
     if (!run.saw_lowercase && !always_lowered(word.size())) out.assign(word);
-    learn(out, facts);
+    cache_facts(out, facts);
     return out;
   }
   // Beyond ASCII: a lower-case letter may still come in the rest.
   if (run.saw_lowercase || always_lowered(word.size()) || has_lowercase(text::bytes_after(word, run.end))) {
     append_lowered(out, word, run.end, facts);
-    learn(out, facts);
+    cache_facts(out, facts);
   } else {
     out.assign(word);
   }

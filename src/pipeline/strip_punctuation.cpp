@@ -51,17 +51,17 @@ void strip_punctuation(text::Form& form) noexcept {
   if (kept == size) return;
   // Removing ASCII bytes leaves whether the form is all ASCII as it was,
   // and takes one character each.
-  const bool knew_ascii = form.knows_ascii();
+  const bool knew_ascii = form.has_cached_ascii();
   const bool ascii = knew_ascii && form.is_ascii();
-  const bool knew_chars = form.knows_chars();
+  const bool knew_chars = form.has_cached_chars();
   const std::size_t chars = knew_chars ? form.chars() : 0;
   char* text = form.writable_data();
   for (std::size_t i = kept; i < size; ++i) {
     if (!data::is_punctuation(text[i])) text[kept++] = text[i];
   }
   form.truncate(kept);
-  if (knew_ascii) form.learn_ascii(ascii);
-  if (knew_chars) form.learn_chars(chars - (size - kept));
+  if (knew_ascii) form.cache_ascii(ascii);
+  if (knew_chars) form.cache_chars(chars - (size - kept));
 }
 
 }  // namespace korvel

@@ -33,7 +33,7 @@ TEST_P(FoldCases, LearnsOnlyTrueFacts) {
   const text::Form folded = fold_case(GetParam().word);
   EXPECT_TRUE(folded.facts_hold()) << GetParam().word;
   if (folded.view() != GetParam().word || folded.is_ascii()) {
-    EXPECT_TRUE(folded.knows_chars()) << GetParam().word;
+    EXPECT_TRUE(folded.has_cached_chars()) << GetParam().word;
   }
 }
 
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(FinalSigma, FoldCases,
 TEST(LowerCase, FactsOfMixedText) {
   for (const std::string_view text : {"Kuća, KUĆA!", "Ⱥ1?", "\u212A:", "İ.", "ΑΣ;", "ĐŽČĆŠ đžčćš"}) {
     const text::Form lowered = lower_case(text);
-    EXPECT_TRUE(lowered.knows_chars() && lowered.knows_ascii() && lowered.knows_symbols()) << text;
+    EXPECT_TRUE(lowered.has_cached_chars() && lowered.has_cached_ascii() && lowered.has_cached_symbols()) << text;
     EXPECT_TRUE(lowered.facts_hold()) << text;
   }
 }

@@ -81,13 +81,15 @@ TEST(Form, EveryChangeKeepsThePaddingAndForgetsTheFacts) {
   for (const auto& [name, change] : changes) {
     for (const std::string& start : {std::string("kuća, kuće"), longer}) {
       text::Form form(start);
-      form.learn_chars(form.chars());
-      form.learn_ascii(form.is_ascii());
+      form.cache_chars(form.chars());
+      form.cache_ascii(form.is_ascii());
       (void)form.hash();
       (void)form.has_symbols();
       change(form);
       EXPECT_TRUE(form.facts_hold()) << name;
-      EXPECT_FALSE(form.knows_chars() || form.knows_ascii() || form.knows_hash() || form.knows_symbols()) << name;
+      EXPECT_FALSE(form.has_cached_chars() || form.has_cached_ascii() || form.has_cached_hash() ||
+                   form.has_cached_symbols())
+          << name;
       EXPECT_EQ(form.bytes_from(form.size()), 0u) << name;
     }
   }
@@ -125,15 +127,15 @@ TEST(Form, FactsAreWorkedOutFromTheBytes) {
 
 TEST(Form, AStaleFactIsCaught) {
   text::Form form("kuća");
-  form.learn_chars(5);
+  form.cache_chars(5);
   EXPECT_FALSE(form.facts_hold());
-  form.learn_chars(4);
-  form.learn_ascii(true);
+  form.cache_chars(4);
+  form.cache_ascii(true);
   EXPECT_FALSE(form.facts_hold());
-  form.learn_ascii(false);
-  form.learn_hash(text::hash_word("kuca"));
+  form.cache_ascii(false);
+  form.cache_hash(text::hash_word("kuca"));
   EXPECT_FALSE(form.facts_hold());
-  form.learn_hash(text::hash_word("kuća"));
+  form.cache_hash(text::hash_word("kuća"));
   EXPECT_TRUE(form.facts_hold());
 }
 
@@ -141,12 +143,12 @@ TEST(Form, AStaleFactIsCaught) {
 TEST(Form, CopiesAndMovesCarryTheFacts) {
   for (const std::size_t length : {std::size_t{6}, text::Form::InlineCapacity + 40}) {
     text::Form original(std::string(length, 'z'));
-    original.learn_chars(length);
+    original.cache_chars(length);
     text::Form copy(original);
     text::Form moved(std::move(original));
-    EXPECT_TRUE(copy.knows_chars() && moved.knows_chars());
+    EXPECT_TRUE(copy.has_cached_chars() && moved.has_cached_chars());
     EXPECT_TRUE(copy.facts_hold() && moved.facts_hold() && original.facts_hold());
-    EXPECT_FALSE(original.knows_chars());
+    EXPECT_FALSE(original.has_cached_chars());
   }
 }
 
