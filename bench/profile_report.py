@@ -120,7 +120,7 @@ def main(argv=None):
         [
             ("Stemmer::stem_staged", STAGED, False),
             ("fold_case", r"korvel::fold_case\(", True),
-            ("normalise_spelling", r"korvel::normalise_spelling\(", True),
+            ("normalise_spelling", r"korvel::normalise::normalise_spelling\(", True),
             ("strip_punctuation", r"korvel::strip_punctuation\(", True),
             ("irregular forms lookup", r"korvel::IrregularForms::lookup\(", True),
             ("strip_prefix", r"korvel::strip_prefix\(", True),

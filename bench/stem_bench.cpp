@@ -26,8 +26,8 @@
 
 namespace {
 
-using korvel::Form;
 using korvel::StemMode;
+using korvel::text::Form;
 
 std::vector<std::string> tokens;
 
@@ -46,7 +46,7 @@ void prepare_stage_inputs() {
   for (const std::string& token : tokens) {
     Form form = korvel::fold_case(token);
     inputs.folded.emplace_back(form.view());
-    if (auto respelt = korvel::normalise_spelling(form.view())) form = std::move(*respelt);
+    if (auto respelt = korvel::normalise::normalise_spelling(form.view())) form = std::move(*respelt);
     inputs.normalised.emplace_back(form.view());
     korvel::strip_punctuation(form);
     inputs.filtered.emplace_back(form.view());
@@ -80,7 +80,7 @@ void Stage_fold_case(benchmark::State& state) {
 
 void Stage_normalise_spelling(benchmark::State& state) {
   over(state, inputs.folded,
-       [](const std::string& word) { benchmark::DoNotOptimize(korvel::normalise_spelling(word)); });
+       [](const std::string& word) { benchmark::DoNotOptimize(korvel::normalise::normalise_spelling(word)); });
 }
 
 void Stage_strip_punctuation(benchmark::State& state) {

@@ -25,7 +25,7 @@ PyObject* stem(PyObject* /*module*/, PyObject* const* args, Py_ssize_t nargs, Py
       args, nargs, kwnames, [](std::string_view word, std::optional<std::string_view> mode_text) {
         // Without a mode the default, "aggressive", selects Aggressive.
         const korvel::StemMode mode = mode_text ? korvel::mode_from_text(*mode_text) : korvel::StemMode::Aggressive;
-        const korvel::Form result = korvel::Stemmer(mode).stem(word);
+        const korvel::text::Form result = korvel::Stemmer(mode).stem(word);
         return korvel::binding::new_str(result.view());
       });
 }

@@ -7,6 +7,10 @@
 
 #include <exception>
 #include <new>
+#ifdef KORVEL_CHECK_FACTS
+#include <cstdio>
+#include <cstdlib>
+#endif
 #include <string>
 #include <string_view>
 
@@ -36,7 +40,10 @@ inline constexpr std::string_view GenericFaultText = "internal fault in korvel";
 // Runs `body` (which returns a new reference or null with an exception set)
 // so that nothing it throws escapes: memory exhaustion becomes MemoryError,
 // every other C++ exception the internal fault. On return there is either a
-// result or an exception, never both and never neither.
+// result or an exception, never both and never neither: a null result with
+// no exception becomes SystemError, and in the builds that check facts
+// (the sanitizer, fuzzing and unit-test builds) a result with an exception
+// pending stops the run, naming it, as a bug of the body.
 template <typename Body>
 [[nodiscard]] PyObject* contain(Body&& body) noexcept {
   PyObject* result = nullptr;
@@ -53,7 +60,17 @@ template <typename Body>
     raise_internal_fault(GenericFaultText);
     return nullptr;
   }
-  if (result == nullptr) ensure_exception();
+  if (result == nullptr) {
+    ensure_exception();
+    return nullptr;
+  }
+#ifdef KORVEL_CHECK_FACTS
+  if (PyErr_Occurred() != nullptr) {
+    std::fputs("korvel: a result was returned with an exception pending\n", stderr);
+    PyErr_Print();
+    std::abort();
+  }
+#endif
   return result;
 }
 

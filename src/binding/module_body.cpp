@@ -1,7 +1,6 @@
 #include "binding/module_body.hpp"
 
 #include <atomic>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -25,21 +24,11 @@ PyObject* interned(std::atomic<PyObject*>& slot, const char* text) noexcept {
   });
 }
 
-}  // namespace
-
-bool add_function(PyObject* module, OneMethod& method) {
-  PyObject* name_key = interned(interned_name, "__name__");
-  PyObject* all_key = interned(interned_all, "__all__");
-  if (name_key == nullptr || all_key == nullptr) return false;
-
-  const char* module_name = PyModule_GetName(module);
-  if (module_name == nullptr) return false;
-  Owned module_name_str{PyUnicode_FromStringAndSize(module_name, static_cast<Py_ssize_t>(std::strlen(module_name)))};
-  if (!module_name_str) return false;
-
-  Owned function{PyCMethod_New(&method[0], module, module_name_str.get(), nullptr)};
+// Appends the __name__ of the module's function `attribute` to the
+// module's __all__, creating the list when the module has none.
+bool list_function(PyObject* module, const char* attribute, PyObject* name_key, PyObject* all_key) {
+  Owned function{PyObject_GetAttrString(module, attribute)};
   if (!function) return false;
-
   Owned function_name{PyObject_GetAttr(function.get(), name_key)};
   if (!function_name) return false;
   Py_ssize_t name_size = 0;
@@ -64,15 +53,44 @@ bool add_function(PyObject* module, OneMethod& method) {
     raise_internal_fault(message);
     return false;
   }
+  return true;
+}
 
-  // Stored the interpreter's own way, which makes the same function again
-  // from the same record and sets it as the attribute of its name. On a
-  // free-threaded build that way also marks the function for deferred
-  // reference counting (on 3.13 it is then made immortal once a second
-  // thread starts), so that threads calling korvel.stem do not all contend
-  // for its one reference count: before 3.14 it is the only public means to
-  // that. On a GIL build it is the same as setting the attribute.
-  return PyModule_AddFunctions(module, method) == 0;
+// Takes the attribute `name` off `module` again and leaves the pending
+// exception as it was.
+void withdraw(PyObject* module, const char* name) noexcept {
+  PyObject* type = nullptr;
+  PyObject* value = nullptr;
+  PyObject* traceback = nullptr;
+  PyErr_Fetch(&type, &value, &traceback);
+  if (PyObject_SetAttrString(module, name, nullptr) < 0) PyErr_Clear();
+  PyErr_Restore(type, value, traceback);
+}
+
+}  // namespace
+
+bool add_function(PyObject* module, OneMethod& method) {
+  PyObject* name_key = interned(interned_name, "__name__");
+  PyObject* all_key = interned(interned_all, "__all__");
+  if (name_key == nullptr || all_key == nullptr) return false;
+
+  // The one function object, made and stored the interpreter's own way:
+  // bound to the module (its __self__), with the module's name as its
+  // __module__, and set as the attribute of its name. On a free-threaded
+  // build that way also marks the function for deferred reference counting
+  // (on 3.13 it is then made immortal once a second thread starts), so that
+  // threads calling korvel.stem do not all contend for its one reference
+  // count: before 3.14 it is the only public means to that. On a GIL build
+  // it is the same as making the function and setting the attribute.
+  if (PyModule_AddFunctions(module, method) != 0) return false;
+  // The attribute is thus set before __all__ is extended; if listing the
+  // function fails, the attribute is taken away again, so that a failed
+  // body leaves no function behind.
+  if (!list_function(module, method[0].ml_name, name_key, all_key)) {
+    withdraw(module, method[0].ml_name);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace korvel::binding

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "text/ascii.hpp"
+
 namespace korvel::data {
 
 inline constexpr std::string_view PunctuationSet = "!,.:;?";
@@ -17,6 +19,14 @@ inline constexpr std::string_view PunctuationSet = "!,.:;?";
   }();
   const auto byte = static_cast<unsigned char>(c);
   return byte >= 0x20 && byte < 0x60 && ((mask >> (byte - 0x20)) & 1) != 0;
+}
+
+// The lanes of `word` that hold a character of the set, for bytes of any
+// value: with text::lanes_equal on a 64-bit word when no `equal` is
+// given, else with the caller's own for its lanes (see text::lanes_in_set).
+template <typename Lanes, typename... Equal>
+[[nodiscard]] constexpr Lanes punctuation_lanes(Lanes word, Equal&&... equal) noexcept {
+  return text::lanes_in_set(word, PunctuationSet, equal...);
 }
 
 }  // namespace korvel::data

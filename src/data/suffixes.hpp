@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "text/utf8.hpp"
+
 namespace korvel::data {
 
 enum class SuffixLists : std::uint8_t { Both, AggressiveOnly };
@@ -22,8 +24,26 @@ enum class SuffixGuard : std::uint8_t {
   NoGuard,
   StemOfThree,   // at least 3 characters before the entry
   StemOfSeven,   // at least 7 characters before the entry
-  NotAfterVrem,  // never removed when the stem would be exactly "vrem"
+  NotAfterVrem,  // never removed when the stem would be exactly NotAfterVremStem
 };
+
+// The fewest characters a guard lets a removal leave, on top of the mode's
+// minimum stem length; 0 for a guard that sets no length of its own.
+[[nodiscard]] constexpr std::uint8_t guard_min_stem(SuffixGuard guard) noexcept {
+  switch (guard) {
+    case SuffixGuard::StemOfThree:
+      return 3;
+    case SuffixGuard::StemOfSeven:
+      return 7;
+    case SuffixGuard::NoGuard:
+    case SuffixGuard::NotAfterVrem:
+      return 0;
+  }
+  return 0;
+}
+
+// The one stem that a NotAfterVrem entry is never removed from.
+inline constexpr std::string_view NotAfterVremStem = "vrem";
 
 struct SuffixRow {
   std::string_view entry;
@@ -145,12 +165,6 @@ struct Suffix {
 
 namespace detail {
 
-constexpr std::uint8_t count_chars(std::string_view text) {
-  std::uint8_t count = 0;
-  for (const char byte : text) count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-  return count;
-}
-
 template <std::size_t N>
 consteval std::array<Suffix, N> suffix_list(bool conservative) {
   std::array<Suffix, N> list{};
@@ -158,8 +172,8 @@ consteval std::array<Suffix, N> suffix_list(bool conservative) {
   for (const SuffixRow& row : SuffixRows) {
     if (conservative && row.lists == AggressiveOnly) continue;
     if (size == N) throw "suffix list longer than declared";
-    list[size++] = {row.entry, count_chars(row.entry), conservative ? ConservativeMinStem : row.aggressive_min_stem,
-                    row.guard};
+    list[size++] = {row.entry, static_cast<std::uint8_t>(text::count_chars(row.entry)),
+                    conservative ? ConservativeMinStem : row.aggressive_min_stem, row.guard};
   }
   if (size != N) throw "suffix list shorter than declared";
   return list;

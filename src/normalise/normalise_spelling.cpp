@@ -4,10 +4,10 @@
 
 #include "data/diacritic_dictionary.hpp"
 #include "data/dialect_dictionary.hpp"
-#include "normalise/letter_rules.hpp"
+#include "normalise/apply_letter_rules.hpp"
 #include "text/ascii.hpp"
 
-namespace korvel {
+namespace korvel::normalise {
 
 namespace {
 
@@ -17,7 +17,7 @@ template <typename Table>
 consteval bool values_hold_no_symbols(const Table& table) {
   for (const auto& entry : table.entries()) {
     for (const char byte : entry.value) {
-      if (ascii::is_symbol(static_cast<unsigned char>(byte))) return false;
+      if (text::is_symbol(static_cast<unsigned char>(byte))) return false;
     }
   }
   return true;
@@ -38,7 +38,7 @@ const std::string_view* dictionary_spelling(std::string_view text, std::uint64_t
   return value;
 }
 
-std::optional<Form> normalise_spelling(const Form& form) {
+std::optional<text::Form> normalise_spelling(const text::Form& form) {
   // Exactly one source answers: a dictionary value is final, never looked
   // up again nor passed through the letter rules. Both dictionaries are
   // asked with the form's one hash, which the form keeps for the
@@ -50,15 +50,15 @@ std::optional<Form> normalise_spelling(const Form& form) {
   const std::string_view* value = may_hold ? dictionary_spelling(text, form.hash()) : nullptr;
   if (value != nullptr) {
     if (*value == text) return std::nullopt;
-    std::optional<Form> out(std::in_place, *value);
-    out->learn_symbols(false);
+    std::optional<text::Form> out(std::in_place, *value);
+    out->cache_symbols(false);
     return out;
   }
-  std::optional<Form> rewritten = apply_letter_rules(form);
+  std::optional<text::Form> rewritten = apply_letter_rules(form);
   if (rewritten && rewritten->view() == text) return std::nullopt;
   return rewritten;
 }
 
-std::optional<Form> normalise_spelling(std::string_view form) { return normalise_spelling(Form(form)); }
+std::optional<text::Form> normalise_spelling(std::string_view form) { return normalise_spelling(text::Form(form)); }
 
-}  // namespace korvel
+}  // namespace korvel::normalise

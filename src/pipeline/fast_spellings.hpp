@@ -31,6 +31,20 @@ struct FastSpelling {
 
 namespace detail {
 
+// The letter rules, exceptions included, read only plain-ASCII words, and
+// the table below holds the exceptions for every word: it gives what the
+// spelling stage gives only while no exception key reaches beyond ASCII,
+// so that a word that does is never one.
+consteval bool exception_keys_are_ascii() {
+  for (const auto& entry : data::LetterRuleExceptions.entries()) {
+    for (const char byte : entry.key) {
+      if (static_cast<unsigned char>(byte) >= 0x80) return false;
+    }
+  }
+  return true;
+}
+static_assert(exception_keys_are_ascii());
+
 consteval std::size_t fast_spelling_count() {
   std::size_t count = data::DiacriticDictionary.size();
   for (const auto& entry : data::DialectDictionary.entries()) {
@@ -45,7 +59,7 @@ consteval std::size_t fast_spelling_count() {
 inline constexpr std::size_t FastSpellingCount = fast_spelling_count();
 
 consteval FastSpelling fast_spelling_of(std::string_view text) {
-  return {text, text::hash_word(text), static_cast<std::uint8_t>(utf8::count_chars(text))};
+  return {text, text::hash_word(text), static_cast<std::uint8_t>(text::count_chars(text))};
 }
 
 consteval std::array<data::TableEntry<FastSpelling>, FastSpellingCount> fast_spelling_entries() {

@@ -12,13 +12,11 @@
 #include "data/prefixes.hpp"
 #include "data/punctuation.hpp"
 #include "data/suffixes.hpp"
-#include "normalise/letter_rewrite.hpp"
+#include "normalise/letter_rules.hpp"
 #include "pipeline/fast_spellings.hpp"
-#include "pipeline/strip_prefix.hpp"
+#include "pipeline/finish_stem.hpp"
 #include "pipeline/strip_punctuation.hpp"
-#include "pipeline/strip_suffixes.hpp"
 #include "text/bytes.hpp"
-#include "text/utf8.hpp"
 
 namespace korvel {
 namespace {
@@ -26,7 +24,7 @@ namespace {
 // A word with no lower-case letter passes every stage with its letters as
 // they are: case folding keeps it, the letter rules start only at c, s, z
 // and d, and every key, prefix and suffix holds a letter a–z, which such
-// a word holds none of, so nothing matches it. Only its marks go.
+// a word holds none of, so nothing matches it. Only its punctuation goes.
 constexpr bool holds_small_ascii(std::string_view text) {
   for (const char byte : text) {
     if (byte >= 'a' && byte <= 'z') return true;
@@ -61,11 +59,11 @@ consteval bool nothing_matches_a_word_without_small_letters() {
 }
 static_assert(nothing_matches_a_word_without_small_letters());
 
-// No key of the spelling tables holds a mark, so a word with one is no
-// key; the letter rules then keep the marks, in their order, and a mark
-// that was last stays last.
+// No key of the spelling tables holds punctuation, so a word with some is
+// no key; the letter rules then keep its punctuation characters, in their
+// order, and one that was last stays last.
 template <typename Entries>
-constexpr bool keys_hold_no_marks(const Entries& entries) {
+constexpr bool keys_hold_no_punctuation(const Entries& entries) {
   for (const auto& entry : entries) {
     for (const char byte : entry.key) {
       if (data::is_punctuation(byte)) return false;
@@ -73,34 +71,23 @@ constexpr bool keys_hold_no_marks(const Entries& entries) {
   }
   return true;
 }
-static_assert(keys_hold_no_marks(data::DiacriticDictionary.entries()) &&
-              keys_hold_no_marks(data::DialectDictionary.entries()) &&
-              keys_hold_no_marks(data::LetterRuleExceptions.entries()));
-
-// Prefixes are ASCII, so cutting one takes one character a byte.
-consteval bool prefixes_are_ascii() {
-  for (const std::string_view prefix : data::Prefixes) {
-    if (utf8::count_chars(prefix) != prefix.size()) return false;
-  }
-  return true;
-}
-static_assert(prefixes_are_ascii());
+static_assert(keys_hold_no_punctuation(data::DiacriticDictionary.entries()) &&
+              keys_hold_no_punctuation(data::DialectDictionary.entries()) &&
+              keys_hold_no_punctuation(data::LetterRuleExceptions.entries()));
 
 // Every state of a fast word fits in the form's own buffer, so the fast
 // path never allocates (and fast_stem cannot throw): the word with the
-// letter rules' greatest growth, and any value a table gives.
-static_assert(FastWordMaxBytes + letter_rules::max_growth(FastWordMaxBytes) <= Form::InlineCapacity);
+// letter rules' greatest growth, and any spelling the table gives (the
+// irregular forms' values are checked where they are put in place).
+static_assert(FastWordMaxBytes + normalise::max_rewrite_growth(FastWordMaxBytes) <= text::Form::InlineCapacity);
 
-consteval bool table_values_fit() {
+consteval bool spellings_fit() {
   for (const auto& entry : FastSpellings.entries()) {
-    if (entry.value.text.size() > Form::InlineCapacity) return false;
-  }
-  for (const auto& row : data::IrregularFormRows) {
-    if (row.conservative.size() > Form::InlineCapacity || row.aggressive.size() > Form::InlineCapacity) return false;
+    if (entry.value.text.size() > text::Form::InlineCapacity) return false;
   }
   return true;
 }
-static_assert(table_values_fit());
+static_assert(spellings_fit());
 
 // The first letter of a plain-ASCII word that a letter rule rewrites, or
 // its size when none does; only its c, s, z and d are looked at.
@@ -108,7 +95,7 @@ std::size_t first_rewrite(std::string_view text, const FastWord& word) noexcept 
   std::size_t consumed = 1;
   for (unsigned letters = word.rule_letters; letters != 0; letters &= letters - 1) {
     const auto i = static_cast<std::size_t>(std::countr_zero(letters));
-    if (!letter_rules::rewrite_at(text, i, consumed).empty()) return i;
+    if (!normalise::rewrite_at(text, i, consumed).empty()) return i;
   }
   return text.size();
 }
@@ -117,63 +104,55 @@ std::size_t first_rewrite(std::string_view text, const FastWord& word) noexcept 
 // gives it: the value a table holds for the whole word (a dictionary's,
 // else an exception's), else the letter rules for a plain-ASCII word.
 // Learns the new text's character count, and its hash when a table gave it.
-void respell(Form& form, const FastWord& word) noexcept {
+void respell(text::Form& form, const FastWord& word) noexcept {
   const std::string_view text = form.view();
   if (const FastSpelling* spelling = FastSpellings.find(text, form.hash())) {
     if (spelling->text == text) return;
     form.assign(spelling->text);
-    form.learn_chars(spelling->chars);
-    form.learn_hash(spelling->hash);
+    form.cache_chars(spelling->chars);
+    form.cache_hash(spelling->hash);
     return;
   }
   if (!word.ascii) return;
   const std::size_t first = first_rewrite(text, word);
   if (first == text.size()) return;
-  char rewritten[FastWordMaxBytes + letter_rules::max_growth(FastWordMaxBytes)];
-  const letter_rules::Rewritten written = letter_rules::write_rewritten(text, first, rewritten);
+  char rewritten[FastWordMaxBytes + normalise::max_rewrite_growth(FastWordMaxBytes)];
+  const normalise::Rewritten written = normalise::write_rewritten(text, first, rewritten);
   form.assign({rewritten, written.bytes});
-  form.learn_chars(written.chars);
-  form.learn_ascii(false);
-  form.learn_symbols(word.symbols);
+  form.cache_chars(written.chars);
+  form.cache_ascii(false);
+  form.cache_symbols(word.symbols);
 }
 
 }  // namespace
 
-Form fast_spelling(const FastWord& word) noexcept {
+text::Form fast_spelling(const FastWord& word) noexcept {
   // The sixteen bytes go in at once; those past the word are zero.
-  Form form;
+  text::Form form;
   char* text = form.prepare(FastWordMaxBytes);
   text::store_bytes(text, word.low, 8);
   text::store_bytes(text + 8, word.high, 8);
   form.commit(word.size);
-  form.learn_ascii(word.ascii);
-  form.learn_chars(word.chars);
-  form.learn_symbols(word.symbols);
+  form.cache_ascii(word.ascii);
+  form.cache_chars(word.chars);
+  form.cache_symbols(word.symbols);
   if (!word.keeps_case) respell(form, word);
   return form;
 }
 
-Form fast_stem(const FastWord& word, const IrregularForms& irregular, StemMode mode) noexcept {
-  Form form = fast_spelling(word);
-  // The punctuation goes. Nearly always it is one mark at the end, which
+text::Form fast_stem(const FastWord& word, const IrregularForms& irregular, StemMode mode) noexcept {
+  text::Form form = fast_spelling(word);
+  // The punctuation goes. Nearly always it is one character at the end, which
   // the letter rules kept there; elsewhere the filter itself removes it.
-  std::size_t chars = form.chars();
-  if (word.marks == std::uint32_t{1} << (word.size - 1)) {
+  if (word.punctuation == std::uint32_t{1} << (word.size - 1)) {
+    const std::size_t chars = form.chars();
     form.truncate(form.size() - 1);
-    --chars;
-  } else if (word.marks != 0) {
+    form.cache_chars(chars - 1);
+  } else if (word.punctuation != 0) {
     strip_punctuation(form);
-    chars = form.chars();
   }
   if (word.keeps_case) return form;
-
-  if (const auto value = irregular.lookup(form)) {
-    form.assign(*value);
-    return form;
-  }
-  const std::string_view whole = form.view();
-  const std::string_view rest = strip_prefix(whole);
-  form.keep_only(strip_suffixes(rest, chars - (whole.size() - rest.size()), mode));
+  finish_stem(form, irregular, mode);
   return form;
 }
 

@@ -10,11 +10,12 @@
 namespace korvel {
 
 // The word after case folding and spelling normalisation, as fold_case
-// and normalise_spelling leave it: its mark, if any, still last.
-[[nodiscard]] Form fast_spelling(const FastWord& word) noexcept;
+// and normalise_spelling leave it: a punctuation character that was last
+// still last.
+[[nodiscard]] text::Form fast_spelling(const FastWord& word) noexcept;
 
 // The stem of a word read by read_fast_word and taken (word.taken), with
 // the irregular forms and the mode of the call. Never allocates.
-[[nodiscard]] Form fast_stem(const FastWord& word, const IrregularForms& irregular, StemMode mode) noexcept;
+[[nodiscard]] text::Form fast_stem(const FastWord& word, const IrregularForms& irregular, StemMode mode) noexcept;
 
 }  // namespace korvel

@@ -5,7 +5,8 @@
 
 #include "data/punctuation.hpp"
 #include "data/unicode_case.hpp"
-#include "normalise/letter_rewrite.hpp"
+#include "normalise/letter_rules.hpp"
+#include "pipeline/fold_case.hpp"
 #include "text/ascii.hpp"
 #include "text/bytes.hpp"
 #include "text/utf8.hpp"
@@ -16,6 +17,11 @@
 
 namespace korvel {
 namespace {
+
+// The ASCII bytes the fast path takes: the printable ones, the space
+// excepted.
+constexpr unsigned char FirstPrintable = 0x21;  // !
+constexpr unsigned char LastPrintable = 0x7E;   // ~
 
 // The Croatian letters the fast path takes beyond ASCII, small and
 // capital. Each is two bytes, a lead of C4 or C5 and a continuation, and
@@ -39,7 +45,7 @@ consteval Continuations continuations(unsigned char lead, bool small) {
   for (std::size_t i = 0; i < CroatianSmall.size(); ++i) {
     const char32_t cp = small ? CroatianSmall[i] : CroatianCapital[i];
     char bytes[4];
-    if (utf8::encode(cp, bytes) != 2) throw "a Croatian letter of other than two bytes";
+    if (text::encode_utf8(cp, bytes) != 2) throw "a Croatian letter of other than two bytes";
     if (static_cast<unsigned char>(bytes[0]) != lead) continue;
     found.bytes[found.count++] = static_cast<unsigned char>(bytes[1]);
   }
@@ -53,8 +59,8 @@ consteval bool capitals_lower_by_one() {
     if (!data::unicode_case::is_lowercase(CroatianSmall[i]) || CroatianCapital[i] + 1 != CroatianSmall[i]) return false;
     char small[4];
     char capital[4];
-    utf8::encode(CroatianSmall[i], small);
-    utf8::encode(CroatianCapital[i], capital);
+    text::encode_utf8(CroatianSmall[i], small);
+    text::encode_utf8(CroatianCapital[i], capital);
     if (small[0] != capital[0] || static_cast<unsigned char>(small[1]) != static_cast<unsigned char>(capital[1]) + 1) {
       return false;
     }
@@ -77,7 +83,7 @@ static_assert(SmallAfterC4.count == 3 && CapitalAfterC4.count == 3 && SmallAfter
 // What each form finds in the word's sixteen lanes: one bit a byte, bit i
 // for byte i.
 struct LaneBits {
-  std::uint32_t printable = 0;             // 0x21..0x7E
+  std::uint32_t printable = 0;             // FirstPrintable..LastPrintable
   std::uint32_t leads = 0;                 // C4, C5
   std::uint32_t letter_continuations = 0;  // a continuation of a Croatian letter, after its lead
 };
@@ -95,14 +101,14 @@ bool taken(const LaneBits& bits, std::size_t size) noexcept {
 // What a taken word holds, from the lanes of the facts found after it was
 // taken.
 FastWord taken_word(std::size_t size, std::uint32_t leads, std::uint32_t small, std::uint32_t symbols,
-                    std::uint32_t marks) noexcept {
+                    std::uint32_t punctuation) noexcept {
   FastWord word;
   word.taken = true;
   word.size = static_cast<std::uint8_t>(size);
-  word.keeps_case = small == 0 && size > 1;
+  word.keeps_case = small == 0 && !always_lowered(size);
   word.ascii = leads == 0;
   word.symbols = symbols != 0;
-  word.marks = static_cast<std::uint16_t>(marks);
+  word.punctuation = static_cast<std::uint16_t>(punctuation);
   return word;
 }
 
@@ -127,14 +133,14 @@ void finish(FastWord& read, std::uint64_t low, std::uint64_t high) noexcept {
   read.high = high;
   read.chars = read.ascii
                    ? read.size
-                   : static_cast<std::uint8_t>(read.size - utf8::continuations_in(low) - utf8::continuations_in(high));
+                   : static_cast<std::uint8_t>(read.size - text::continuations_in(low) - text::continuations_in(high));
 }
 
 // --- the scalar form: two 64-bit words, one byte a lane ---
 
 // The high bits of the lanes, one bit each.
 constexpr std::uint32_t lane_bits(std::uint64_t high_bits) noexcept {
-  return static_cast<std::uint32_t>((((high_bits >> 7) & ascii::Lanes) * 0x0102040810204080ULL) >> 56);
+  return static_cast<std::uint32_t>((((high_bits >> 7) & text::Lanes) * 0x0102040810204080ULL) >> 56);
 }
 static_assert(lane_bits(0x8000000000000080ULL) == 0x81);
 static_assert(lane_bits(0x0000800000008000ULL) == 0x22);
@@ -144,22 +150,16 @@ std::uint32_t bits_of(const Loaded& word, Test&& test) noexcept {
   return lane_bits(test(word.low)) | (lane_bits(test(word.high)) << 8);
 }
 
-std::uint64_t marks_in(std::uint64_t word) noexcept {
-  std::uint64_t found = 0;
-  for (const char p : data::PunctuationSet) found |= ascii::lanes_equal(word, static_cast<unsigned char>(p));
-  return found;
-}
-
 std::uint64_t lanes_in(std::uint64_t word, const Continuations& set) noexcept {
   std::uint64_t found = 0;
-  for (std::size_t i = 0; i < set.count; ++i) found |= ascii::lanes_equal(word, set.bytes[i]);
+  for (std::size_t i = 0; i < set.count; ++i) found |= text::lanes_equal(word, set.bytes[i]);
   return found;
 }
 
 // A–Z up by 0x20, and the capitals' continuations up by one: no lane
 // carries into the next.
 std::uint64_t lowered(std::uint64_t word) noexcept {
-  const std::uint64_t upper = ascii::in_range_of_any(word, 'A', 'Z');
+  const std::uint64_t upper = text::lanes_in_range_of_any(word, 'A', 'Z');
   const std::uint64_t capital = lanes_in(word, CapitalAfterC4) | lanes_in(word, CapitalAfterC5);
   return word + (upper >> 2) + (capital >> 7);
 }
@@ -171,20 +171,20 @@ __m128i splat(unsigned char byte) noexcept { return _mm_set1_epi8(static_cast<ch
 
 std::uint32_t bits(__m128i lanes) noexcept { return static_cast<std::uint32_t>(_mm_movemask_epi8(lanes)); }
 
-__m128i equal(__m128i word, unsigned char byte) noexcept { return _mm_cmpeq_epi8(word, splat(byte)); }
+__m128i vector_equal(__m128i word, unsigned char byte) noexcept { return _mm_cmpeq_epi8(word, splat(byte)); }
 
 // Lanes in [low, high], as unsigned bytes: moved so that `low` is the
 // least signed byte, one signed compare.
-__m128i in_range(__m128i word, unsigned char low, unsigned char high) noexcept {
+__m128i vector_in_range(__m128i word, unsigned char low, unsigned char high) noexcept {
   const __m128i moved = _mm_add_epi8(word, splat(static_cast<unsigned char>(0x80 - low)));
   return _mm_cmplt_epi8(moved, splat(static_cast<unsigned char>(0x80 + (high - low) + 1)));
 }
 
 template <std::size_t Count>
-__m128i in_set(__m128i word, const Continuations& set) noexcept {
-  __m128i found = equal(word, set.bytes[0]);
-  if constexpr (Count > 1) found = _mm_or_si128(found, equal(word, set.bytes[1]));
-  if constexpr (Count > 2) found = _mm_or_si128(found, equal(word, set.bytes[2]));
+__m128i vector_in_set(__m128i word, const Continuations& set) noexcept {
+  __m128i found = vector_equal(word, set.bytes[0]);
+  if constexpr (Count > 1) found = _mm_or_si128(found, vector_equal(word, set.bytes[1]));
+  if constexpr (Count > 2) found = _mm_or_si128(found, vector_equal(word, set.bytes[2]));
   static_assert(Count <= 3);
   return found;
 }
@@ -193,14 +193,15 @@ __m128i in_set(__m128i word, const Continuations& set) noexcept {
 }  // namespace
 
 FastWord read_fast_word_scalar(std::string_view word) noexcept {
-  if (word.empty() || word.size() > FastWordMaxBytes) return {};
+  if (!fast_word_length(word.size())) return {};
   const Loaded bytes = load_word(word);
   LaneBits lanes;
-  lanes.printable = bits_of(bytes, [](std::uint64_t w) { return ascii::in_range_of_any(w, 0x21, 0x7E); });
+  lanes.printable =
+      bits_of(bytes, [](std::uint64_t w) { return text::lanes_in_range_of_any(w, FirstPrintable, LastPrintable); });
   std::uint32_t small = 0;
-  if (((bytes.low | bytes.high) & ascii::HighBits) != 0) {
-    const std::uint32_t c4 = bits_of(bytes, [](std::uint64_t w) { return ascii::lanes_equal(w, LeadC4); });
-    const std::uint32_t c5 = bits_of(bytes, [](std::uint64_t w) { return ascii::lanes_equal(w, LeadC5); });
+  if (((bytes.low | bytes.high) & text::HighBits) != 0) {
+    const std::uint32_t c4 = bits_of(bytes, [](std::uint64_t w) { return text::lanes_equal(w, LeadC4); });
+    const std::uint32_t c5 = bits_of(bytes, [](std::uint64_t w) { return text::lanes_equal(w, LeadC5); });
     const std::uint32_t small_c4 = bits_of(bytes, [](std::uint64_t w) { return lanes_in(w, SmallAfterC4); });
     const std::uint32_t small_c5 = bits_of(bytes, [](std::uint64_t w) { return lanes_in(w, SmallAfterC5); });
     const std::uint32_t capital_c4 = bits_of(bytes, [](std::uint64_t w) { return lanes_in(w, CapitalAfterC4); });
@@ -210,64 +211,59 @@ FastWord read_fast_word_scalar(std::string_view word) noexcept {
     lanes.letter_continuations = ((c4 << 1) & (small_c4 | capital_c4)) | ((c5 << 1) & (small_c5 | capital_c5));
   }
   if (!taken(lanes, word.size())) return {};
-  small |= bits_of(bytes, [](std::uint64_t w) { return ascii::in_range_of_any(w, 'a', 'z'); });
-  const std::uint32_t symbols = bits_of(bytes, ascii::symbols_in);
-  const std::uint32_t marks = symbols != 0 ? bits_of(bytes, marks_in) : 0;
-  FastWord read = taken_word(word.size(), lanes.leads, small, symbols, marks);
+  small |= bits_of(bytes, [](std::uint64_t w) { return text::lanes_in_range_of_any(w, 'a', 'z'); });
+  const std::uint32_t symbols = bits_of(bytes, text::symbols_in);
+  const std::uint32_t punctuation =
+      symbols != 0 ? bits_of(bytes, [](std::uint64_t w) { return data::punctuation_lanes(w); }) : 0;
+  FastWord read = taken_word(word.size(), lanes.leads, small, symbols, punctuation);
   if (read.keeps_case) {
     finish(read, bytes.low, bytes.high);
     return read;
   }
   finish(read, lowered(bytes.low), lowered(bytes.high));
   if (read.ascii) {
-    read.rule_letters = static_cast<std::uint16_t>(lane_bits(letter_rules::rule_letters(read.low)) |
-                                                   (lane_bits(letter_rules::rule_letters(read.high)) << 8));
+    read.rule_letters = static_cast<std::uint16_t>(lane_bits(normalise::rule_letter_lanes(read.low)) |
+                                                   (lane_bits(normalise::rule_letter_lanes(read.high)) << 8));
   }
   return read;
 }
 
 #ifdef KORVEL_FAST_PATH_SSE2
 FastWord read_fast_word_sse2(std::string_view word) noexcept {
-  if (word.empty() || word.size() > FastWordMaxBytes) return {};
+  if (!fast_word_length(word.size())) return {};
   const Loaded bytes = load_word(word);
   const __m128i lanes = _mm_set_epi64x(static_cast<long long>(bytes.high), static_cast<long long>(bytes.low));
   LaneBits found;
-  found.printable = bits(in_range(lanes, 0x21, 0x7E));
+  found.printable = bits(vector_in_range(lanes, FirstPrintable, LastPrintable));
   // The capitals' continuations go up by one as the word is lowered.
   __m128i capital = _mm_setzero_si128();
   std::uint32_t small = 0;
   if (const std::uint32_t beyond_ascii = bits(lanes); beyond_ascii != 0) {
-    const __m128i leads = _mm_or_si128(equal(lanes, LeadC4), equal(lanes, LeadC5));
+    const __m128i leads = _mm_or_si128(vector_equal(lanes, LeadC4), vector_equal(lanes, LeadC5));
     found.leads = bits(leads);
     // A byte that is neither a lead of a Croatian letter nor a
     // continuation declines the word at once (quotes, dashes, other
     // scripts).
-    if ((beyond_ascii & ~(found.leads | bits(in_range(lanes, 0x80, 0xBF)))) != 0) return {};
+    if ((beyond_ascii & ~(found.leads | bits(vector_in_range(lanes, 0x80, 0xBF)))) != 0) return {};
     // Each byte beside the one before it, to match a continuation with
     // its lead.
     const __m128i before = _mm_slli_si128(lanes, 1);
-    const __m128i after_c4 = equal(before, LeadC4);
-    const __m128i after_c5 = equal(before, LeadC5);
+    const __m128i after_c4 = vector_equal(before, LeadC4);
+    const __m128i after_c5 = vector_equal(before, LeadC5);
     const __m128i small_letters =
-        _mm_or_si128(_mm_and_si128(after_c4, in_set<SmallAfterC4.count>(lanes, SmallAfterC4)),
-                     _mm_and_si128(after_c5, in_set<SmallAfterC5.count>(lanes, SmallAfterC5)));
-    capital = _mm_or_si128(_mm_and_si128(after_c4, in_set<CapitalAfterC4.count>(lanes, CapitalAfterC4)),
-                           _mm_and_si128(after_c5, in_set<CapitalAfterC5.count>(lanes, CapitalAfterC5)));
+        _mm_or_si128(_mm_and_si128(after_c4, vector_in_set<SmallAfterC4.count>(lanes, SmallAfterC4)),
+                     _mm_and_si128(after_c5, vector_in_set<SmallAfterC5.count>(lanes, SmallAfterC5)));
+    capital = _mm_or_si128(_mm_and_si128(after_c4, vector_in_set<CapitalAfterC4.count>(lanes, CapitalAfterC4)),
+                           _mm_and_si128(after_c5, vector_in_set<CapitalAfterC5.count>(lanes, CapitalAfterC5)));
     small = bits(small_letters);
     found.letter_continuations = bits(_mm_or_si128(small_letters, capital));
   }
   if (!taken(found, word.size())) return {};
-  const __m128i upper = in_range(lanes, 'A', 'Z');
-  small |= bits(in_range(lanes, 'a', 'z'));
-  const std::uint32_t symbols = bits(in_range(lanes, ascii::FirstSymbol, ascii::LastSymbol));
-  std::uint32_t marks = 0;
-  if (symbols != 0) {
-    __m128i in_set = _mm_setzero_si128();
-    for (const char p : data::PunctuationSet)
-      in_set = _mm_or_si128(in_set, equal(lanes, static_cast<unsigned char>(p)));
-    marks = bits(in_set);
-  }
-  FastWord read = taken_word(word.size(), found.leads, small, symbols, marks);
+  const __m128i upper = vector_in_range(lanes, 'A', 'Z');
+  small |= bits(vector_in_range(lanes, 'a', 'z'));
+  const std::uint32_t symbols = bits(vector_in_range(lanes, text::FirstSymbol, text::LastSymbol));
+  const std::uint32_t punctuation = symbols != 0 ? bits(data::punctuation_lanes(lanes, vector_equal)) : 0;
+  FastWord read = taken_word(word.size(), found.leads, small, symbols, punctuation);
   if (read.keeps_case) {
     finish(read, bytes.low, bytes.high);
     return read;
@@ -276,8 +272,7 @@ FastWord read_fast_word_sse2(std::string_view word) noexcept {
   const __m128i out =
       _mm_add_epi8(lanes, _mm_or_si128(_mm_and_si128(upper, splat(0x20)), _mm_and_si128(capital, splat(0x01))));
   if (read.ascii) {
-    read.rule_letters = static_cast<std::uint16_t>(bits(
-        _mm_or_si128(_mm_or_si128(equal(out, 'c'), equal(out, 's')), _mm_or_si128(equal(out, 'z'), equal(out, 'd')))));
+    read.rule_letters = static_cast<std::uint16_t>(bits(normalise::rule_letter_lanes(out, vector_equal)));
   }
   finish(read, static_cast<std::uint64_t>(_mm_cvtsi128_si64(out)),
          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(out, out))));

@@ -27,10 +27,10 @@ struct Output {
   std::uint64_t symbols = 0;    // non-zero once an ASCII symbol is written
 };
 
-void learn(const Form& out, const Output& facts) noexcept {
-  out.learn_chars(facts.chars);
-  out.learn_ascii(facts.non_ascii == 0);
-  out.learn_symbols(facts.symbols != 0);
+void cache_facts(const text::Form& out, const Output& facts) noexcept {
+  out.cache_chars(facts.chars);
+  out.cache_ascii(facts.non_ascii == 0);
+  out.cache_symbols(facts.symbols != 0);
 }
 
 // Every two-byte character (U+0080..U+07FF) whose lower-case form is one
@@ -49,7 +49,7 @@ consteval TwoByteCase two_byte_case() {
     if (cp == CapitalSigma || uc::to_lower(cp, lowered) != 1) continue;
     if (lowered[0] < 0x80 || lowered[0] >= 0x800) continue;
     char bytes[4];
-    utf8::encode(lowered[0], bytes);
+    text::encode_utf8(lowered[0], bytes);
     table.lowered[cp - 0x80] = static_cast<unsigned char>(bytes[0]) |
                                (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[1])) << 8) |
                                (uc::is_lowercase(cp) ? std::uint32_t{1} << 16 : 0);
@@ -65,7 +65,7 @@ std::uint32_t two_byte_entry(std::string_view text, std::size_t at) noexcept {
   const auto lead = static_cast<unsigned char>(text[at]);
   if (lead < 0xC2 || lead >= 0xE0 || at + 1 >= text.size()) return 0;
   const auto next = static_cast<unsigned char>(text[at + 1]);
-  if (!utf8::is_continuation(next)) return 0;
+  if (!text::is_continuation(next)) return 0;
   return TwoByte.lowered[((static_cast<std::size_t>(lead & 0x1F) << 6) | (next & 0x3F)) - 0x80];
 }
 
@@ -78,7 +78,7 @@ bool has_lowercase(std::string_view word) noexcept {
     } else if (const std::uint32_t entry = two_byte_entry(word, at); entry != 0) {
       if ((entry >> 16) != 0) return true;
       at += 2;
-    } else if (uc::is_lowercase(utf8::decode(word, at))) {
+    } else if (uc::is_lowercase(text::decode_utf8(word, at))) {
       return true;
     }
   }
@@ -92,9 +92,9 @@ bool has_lowercase(std::string_view word) noexcept {
 bool is_final_sigma(std::string_view word, std::size_t begin, std::size_t end) noexcept {
   bool cased_before = false;
   for (std::size_t at = begin; at > 0;) {
-    at = utf8::previous_start(word, at);
+    at = text::previous_char_start(word, at);
     std::size_t next = at;
-    const char32_t cp = utf8::decode(word, next);
+    const char32_t cp = text::decode_utf8(word, next);
     if (!uc::is_case_ignorable(cp)) {
       cased_before = uc::is_cased(cp);
       break;
@@ -102,7 +102,7 @@ bool is_final_sigma(std::string_view word, std::size_t begin, std::size_t end) n
   }
   if (!cased_before) return false;
   for (std::size_t at = end; at < word.size();) {
-    const char32_t cp = utf8::decode(word, at);
+    const char32_t cp = text::decode_utf8(word, at);
     if (!uc::is_case_ignorable(cp)) return !uc::is_cased(cp);
   }
   return true;
@@ -111,15 +111,15 @@ bool is_final_sigma(std::string_view word, std::size_t begin, std::size_t end) n
 char* put_char(char* out, char32_t cp, Output& facts) noexcept {
   ++facts.chars;
   facts.non_ascii |= cp >= 0x80;
-  facts.symbols |= ascii::is_symbol(cp);
-  return out + utf8::encode(cp, out);
+  facts.symbols |= text::is_symbol(cp);
+  return out + text::encode_utf8(cp, out);
 }
 
 // The general path, for text beyond ASCII: character by character, with
 // the two-byte characters from the table above. It writes straight into
 // the form, a stretch of the input at a time, with room made once per
 // stretch: no character lowers to more than three halves of its bytes.
-void append_lowered(Form& out, std::string_view text, std::size_t at, Output& facts) {
+void append_lowered(text::Form& out, std::string_view text, std::size_t at, Output& facts) {
   constexpr std::size_t Stretch = 64;
   while (at < text.size()) {
     const std::size_t stop = text.size() - at < Stretch ? text.size() : at + Stretch;
@@ -131,7 +131,7 @@ void append_lowered(Form& out, std::string_view text, std::size_t at, Output& fa
       if (byte < 0x80) {
         *put++ = static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
         ++facts.chars;
-        facts.symbols |= ascii::is_symbol(byte);
+        facts.symbols |= text::is_symbol(byte);
         ++at;
         continue;
       }
@@ -145,7 +145,7 @@ void append_lowered(Form& out, std::string_view text, std::size_t at, Output& fa
         continue;
       }
       const std::size_t start = at;
-      const char32_t cp = utf8::decode(text, at);
+      const char32_t cp = text::decode_utf8(text, at);
       if (cp == CapitalSigma) {
         put = put_char(put, is_final_sigma(text, start, at) ? FinalSigma : SmallSigma, facts);
         continue;
@@ -166,15 +166,15 @@ struct AsciiRun {
   bool saw_lowercase;
 };
 
-AsciiRun lower_ascii_prefix(std::string_view text, Form& out, Output& facts) {
+AsciiRun lower_ascii_prefix(std::string_view text, text::Form& out, Output& facts) {
   AsciiRun run{0, false};
   while (run.end < text.size()) {
     const std::size_t count = text.size() - run.end < 8 ? text.size() - run.end : 8;
     const std::uint64_t word = text::load_bytes(text.data() + run.end, count);
-    if (ascii::non_ascii(word) != 0) break;
-    run.saw_lowercase = run.saw_lowercase || ascii::in_range(word, 'a', 'z') != 0;
-    facts.symbols |= ascii::in_range(word, ascii::FirstSymbol, ascii::LastSymbol);
-    out.append_word(ascii::to_lower(word), count);
+    if (text::non_ascii(word) != 0) break;
+    run.saw_lowercase = run.saw_lowercase || text::lanes_in_range(word, 'a', 'z') != 0;
+    facts.symbols |= text::lanes_in_range(word, text::FirstSymbol, text::LastSymbol);
+    out.append_word(text::lanes_to_lower(word), count);
     run.end += count;
   }
   facts.chars = run.end;
@@ -183,36 +183,36 @@ AsciiRun lower_ascii_prefix(std::string_view text, Form& out, Output& facts) {
 
 }  // namespace
 
-Form lower_case(std::string_view text) {
-  Form out;
+text::Form lower_case(std::string_view text) {
+  text::Form out;
   out.reserve(text.size());
   Output facts;
   const AsciiRun run = lower_ascii_prefix(text, out, facts);
   append_lowered(out, text, run.end, facts);
-  learn(out, facts);
+  cache_facts(out, facts);
   return out;
 }
 
-Form fold_case(std::string_view word) {
-  // A word of one byte is lowered whatever it holds ("A" becomes "a"); a
-  // longer word only when some character of it is lower-case, so acronyms
-  // and words in capitals keep their case. Every path returns `out`, so it
-  // is built in place and never moved.
-  Form out;
+text::Form fold_case(std::string_view word) {
+  // A short word is lowered whatever it holds (always_lowered); a longer
+  // word only when some character of it is lower-case, so acronyms and
+  // words in capitals keep their case. Every path returns `out`, so it is
+  // built in place and never moved.
+  text::Form out;
   out.reserve(word.size());
   Output facts;
   const AsciiRun run = lower_ascii_prefix(word, out, facts);
   if (run.end == word.size()) {
     // All ASCII: lowering changes no fact, so they hold for the word as
     // given too.
-    if (!run.saw_lowercase && word.size() > 1) out.assign(word);
-    learn(out, facts);
+    if (!run.saw_lowercase && !always_lowered(word.size())) out.assign(word);
+    cache_facts(out, facts);
     return out;
   }
   // Beyond ASCII: a lower-case letter may still come in the rest.
-  if (run.saw_lowercase || has_lowercase(text::bytes_after(word, run.end))) {
+  if (run.saw_lowercase || always_lowered(word.size()) || has_lowercase(text::bytes_after(word, run.end))) {
     append_lowered(out, word, run.end, facts);
-    learn(out, facts);
+    cache_facts(out, facts);
   } else {
     out.assign(word);
   }

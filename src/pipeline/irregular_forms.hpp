@@ -31,7 +31,7 @@ class IrregularForms {
 
   // The same for a form, with the hash it already carries when the stages
   // before left its text unchanged.
-  [[nodiscard]] std::optional<std::string_view> lookup(const Form& form) const noexcept {
+  [[nodiscard]] std::optional<std::string_view> lookup(const text::Form& form) const noexcept {
     if (!table_.may_hold(form.size())) return std::nullopt;
     const std::string_view* value = table_.find(form.view(), form.hash());
     if (value == nullptr) return std::nullopt;

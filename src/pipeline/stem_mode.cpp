@@ -12,7 +12,7 @@ StemMode mode_from_text(std::string_view text) {
   // Lower-casing never maps a character to nothing, so a text of more
   // characters than "conservative" cannot become it: it is not lowered at
   // all, which keeps a huge mode text from costing a copy.
-  if (utf8::has_at_least_chars(text, conservative.size() + 1)) return StemMode::Aggressive;
+  if (text::has_at_least_chars(text, conservative.size() + 1)) return StemMode::Aggressive;
   // For ASCII text the full mapping is the ASCII one, so the common case
   // needs no copy.
   bool ascii = true;

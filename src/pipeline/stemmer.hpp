@@ -17,11 +17,11 @@ class Stemmer {
   // Stems one word of valid UTF-8 (the empty word included). Never changes
   // the Stemmer, so one Stemmer may stem any number of words; throws only
   // std::bad_alloc, for a word too large for the memory left.
-  [[nodiscard]] Form stem(std::string_view word) const;
+  [[nodiscard]] text::Form stem(std::string_view word) const;
 
   // The same by the six stages one after another, for every word: the
   // reference that the fast path is held to, and its fallback.
-  [[nodiscard]] Form stem_staged(std::string_view word) const;
+  [[nodiscard]] text::Form stem_staged(std::string_view word) const;
 
   [[nodiscard]] StemMode mode() const noexcept { return mode_; }
 

@@ -25,7 +25,7 @@ consteval std::array<PrefixBytes, data::Prefixes.size()> prefix_bytes() {
   std::array<PrefixBytes, data::Prefixes.size()> all{};
   for (std::size_t i = 0; i < all.size(); ++i) {
     const std::string_view prefix = data::Prefixes[i];
-    if (prefix.size() >= 8) throw "a prefix of 8 bytes or more";
+    if (prefix.empty() || prefix.size() >= 8) throw "a prefix of no bytes, or of 8 or more";
     all[i] = {text::load_bytes(prefix.data(), prefix.size()), (std::uint64_t{1} << (8 * prefix.size())) - 1,
               prefix.size()};
   }
@@ -34,6 +34,16 @@ consteval std::array<PrefixBytes, data::Prefixes.size()> prefix_bytes() {
 
 constexpr auto Prefixes = prefix_bytes();
 static_assert(Prefixes.size() <= 32, "one bit a prefix");
+
+// The fewest bytes a form needs for any prefix to come off it: the
+// shortest prefix and the characters that must follow it, each at least a
+// byte. A shorter form stays as it is.
+consteval std::size_t min_form_bytes() {
+  std::size_t shortest = static_cast<std::size_t>(-1);
+  for (const PrefixBytes& prefix : Prefixes) shortest = prefix.size < shortest ? prefix.size : shortest;
+  return shortest + data::MinPrefixRemainder;
+}
+constexpr std::size_t MinFormBytes = min_form_bytes();
 
 // Which prefixes the form starts with, one bit each in list order, found
 // with no branch: the prefixes are few, and most forms start with none.
@@ -48,9 +58,15 @@ std::uint32_t matching_prefixes(std::uint64_t head) noexcept {
 }  // namespace
 
 std::string_view strip_prefix(std::string_view form) noexcept {
-  // Too short for any prefix and three characters after it.
-  if (form.size() < 5) return form;
-  std::uint32_t matches = matching_prefixes(text::load_4_to_8(form.data(), form.size() < 8 ? form.size() : 8));
+  if (form.size() < MinFormBytes) return form;
+  const std::size_t loaded = form.size() < 8 ? form.size() : 8;
+  std::uint64_t head;
+  if constexpr (MinFormBytes >= 4) {
+    head = text::load_4_to_8(form.data(), loaded);  // no branch on the number of bytes
+  } else {
+    head = text::load_bytes(form.data(), loaded);
+  }
+  std::uint32_t matches = matching_prefixes(head);
   // A form that starts with no prefix stays as it is, exception or not.
   if (matches == 0) return form;
   for (const std::string_view exception : data::PrefixExceptions) {
@@ -60,7 +76,7 @@ std::string_view strip_prefix(std::string_view form) noexcept {
     // A prefix that leaves too little is passed over, so "najam" can still
     // lose "na" after "naj" was refused.
     const std::string_view rest = text::bytes_after(form, Prefixes[std::countr_zero(matches)].size);
-    if (utf8::has_at_least_chars(rest, data::MinPrefixRemainder)) return rest;
+    if (text::has_at_least_chars(rest, data::MinPrefixRemainder)) return rest;
   }
   return form;
 }

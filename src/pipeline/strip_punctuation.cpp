@@ -16,23 +16,22 @@ namespace {
 // one range test clears a stretch of letters before the exact tests.
 consteval bool set_lies_among_symbols() {
   for (const char p : data::PunctuationSet) {
-    if (!ascii::is_symbol(static_cast<unsigned char>(p))) return false;
+    if (!text::is_symbol(static_cast<unsigned char>(p))) return false;
   }
   return true;
 }
 static_assert(set_lies_among_symbols());
 
-// The high bit of every lane holding one of the six characters.
+// The high bit of every lane holding a character of the set; a stretch
+// with no symbol needs no exact test.
 std::uint64_t punctuation_in(std::uint64_t word) noexcept {
-  if (ascii::symbols_in(word) == 0) return 0;
-  std::uint64_t found = 0;
-  for (const char p : data::PunctuationSet) found |= ascii::lanes_equal(word, static_cast<unsigned char>(p));
-  return found;
+  if (text::symbols_in(word) == 0) return 0;
+  return data::punctuation_lanes(word);
 }
 
 }  // namespace
 
-void strip_punctuation(Form& form) noexcept {
+void strip_punctuation(text::Form& form) noexcept {
   // Nine words in ten hold none, and the stage before has usually learned
   // that already. Every character of the set is a single ASCII byte, and
   // no byte of a multi-byte character is ASCII, so compacting bytes keeps
@@ -52,17 +51,17 @@ void strip_punctuation(Form& form) noexcept {
   if (kept == size) return;
   // Removing ASCII bytes leaves whether the form is all ASCII as it was,
   // and takes one character each.
-  const bool knew_ascii = form.knows_ascii();
+  const bool knew_ascii = form.has_cached_ascii();
   const bool ascii = knew_ascii && form.is_ascii();
-  const bool knew_chars = form.knows_chars();
+  const bool knew_chars = form.has_cached_chars();
   const std::size_t chars = knew_chars ? form.chars() : 0;
   char* text = form.writable_data();
   for (std::size_t i = kept; i < size; ++i) {
     if (!data::is_punctuation(text[i])) text[kept++] = text[i];
   }
   form.truncate(kept);
-  if (knew_ascii) form.learn_ascii(ascii);
-  if (knew_chars) form.learn_chars(chars - (size - kept));
+  if (knew_ascii) form.cache_ascii(ascii);
+  if (knew_chars) form.cache_chars(chars - (size - kept));
 }
 
 }  // namespace korvel

@@ -6,6 +6,6 @@
 namespace korvel {
 
 // Removes every character of the punctuation set from the form, in place.
-void strip_punctuation(Form& form) noexcept;
+void strip_punctuation(text::Form& form) noexcept;
 
 }  // namespace korvel

@@ -1,5 +1,6 @@
 #include "pipeline/strip_suffixes.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +44,10 @@ struct SuffixIndex {
   std::array<std::array<std::uint8_t, 256>, MaxGroups> list_of{};  // group, second-to-last byte -> list
   std::array<std::uint16_t, MaxLists + 1> list_start{};            // list l: candidates[start[l], start[l + 1])
   std::array<Candidate, MaxCandidates> candidates{};
+  // The fewest characters a form needs for any entry to come off it: the
+  // entry's own and the fewest its removal must leave, by the row's
+  // minimum stem length and its guard. A shorter form is final.
+  std::size_t min_form_chars = 0;
 };
 
 template <std::size_t N>
@@ -71,6 +76,11 @@ consteval SuffixIndex index_suffixes(const std::array<Suffix, N>& list) {
     index.list_start[lists + 1] = static_cast<std::uint16_t>(filled);
     return static_cast<std::uint8_t>(lists++);
   };
+  index.min_form_chars = static_cast<std::size_t>(-1);
+  for (const Suffix& suffix : list) {
+    const std::size_t stem = std::max(suffix.min_stem, data::guard_min_stem(suffix.guard));
+    index.min_form_chars = std::min(index.min_form_chars, suffix.chars + stem);
+  }
   std::array<bool, 256> is_last{};
   for (const Suffix& suffix : list) is_last[byte_at(suffix.entry, 0)] = true;
   for (std::size_t last = 0; last < 256; ++last) {
@@ -95,33 +105,32 @@ constexpr auto AggressiveIndex = index_suffixes(data::AggressiveSuffixes);
 constexpr auto ConservativeIndex = index_suffixes(data::ConservativeSuffixes);
 
 bool guard_allows(SuffixGuard guard, std::string_view stem, std::size_t stem_chars) noexcept {
-  switch (guard) {
-    case SuffixGuard::NoGuard:
-      return true;
-    case SuffixGuard::StemOfThree:
-      return stem_chars >= 3;
-    case SuffixGuard::StemOfSeven:
-      return stem_chars >= 7;
-    case SuffixGuard::NotAfterVrem:
-      return stem != "vrem";
-  }
-  return true;
+  if (guard == SuffixGuard::NotAfterVrem) return stem != data::NotAfterVremStem;
+  return stem_chars >= data::guard_min_stem(guard);
 }
 
-std::string_view strip_with(std::string_view form, std::size_t chars, const SuffixIndex& index) noexcept {
-  // Every removal leaves at least two characters and a one-letter entry
-  // needs three before it, so a form of three characters or fewer is final.
-  while (chars > 3) {
+template <const SuffixIndex& Index>
+std::string_view strip_with(std::string_view form, std::size_t chars) noexcept {
+  // Every form the loop looks at holds at least Index.min_form_chars
+  // characters, so at least as many bytes: the scan reads its last two.
+  static_assert(Index.min_form_chars >= 2, "a suffix whose removal may leave nothing");
+  while (chars >= Index.min_form_chars) {
     const std::size_t size = form.size();
     const std::size_t loaded = size < 8 ? size : 8;
-    // At least four characters, so at least four bytes.
-    const std::uint64_t tail = text::load_4_to_8(form.data() + size - loaded, loaded);  // the last bytes
-    const std::size_t group = index.group_of[static_cast<unsigned char>(form[size - 1])];
+    // The last bytes, with no branch on their number when there are at
+    // least four.
+    std::uint64_t tail;
+    if constexpr (Index.min_form_chars >= 4) {
+      tail = text::load_4_to_8(form.data() + size - loaded, loaded);
+    } else {
+      tail = load_bytes(form.data() + size - loaded, loaded);
+    }
+    const std::size_t group = Index.group_of[static_cast<unsigned char>(form[size - 1])];
     if (group == 0) break;
-    const std::size_t candidates = index.list_of[group][static_cast<unsigned char>(form[size - 2])];
+    const std::size_t candidates = Index.list_of[group][static_cast<unsigned char>(form[size - 2])];
     bool removed = false;
-    for (std::size_t i = index.list_start[candidates]; i < index.list_start[candidates + 1]; ++i) {
-      const Candidate& suffix = index.candidates[i];
+    for (std::size_t i = Index.list_start[candidates]; i < Index.list_start[candidates + 1]; ++i) {
+      const Candidate& suffix = Index.candidates[i];
       if (suffix.size > size || tail >> (8 * (loaded - suffix.size)) != suffix.bytes) continue;
       const std::size_t stem_chars = chars - suffix.chars;
       const std::string_view stem = text::first_bytes(form, size - suffix.size);
@@ -139,12 +148,12 @@ std::string_view strip_with(std::string_view form, std::size_t chars, const Suff
 }  // namespace
 
 std::string_view strip_suffixes(std::string_view form, std::size_t chars, StemMode mode) noexcept {
-  return mode == StemMode::Conservative ? strip_with(form, chars, ConservativeIndex)
-                                        : strip_with(form, chars, AggressiveIndex);
+  return mode == StemMode::Conservative ? strip_with<ConservativeIndex>(form, chars)
+                                        : strip_with<AggressiveIndex>(form, chars);
 }
 
 std::string_view strip_suffixes(std::string_view form, StemMode mode) noexcept {
-  return strip_suffixes(form, utf8::count_chars(form), mode);
+  return strip_suffixes(form, text::count_chars(form), mode);
 }
 
 }  // namespace korvel

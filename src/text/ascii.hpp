@@ -1,11 +1,13 @@
 // Eight bytes at a time: tests and case changes on text held in a 64-bit
-// word, one byte per lane. in_range and to_lower are only valid when every
+// word, one byte per lane. lanes_in_range and lanes_to_lower are only valid when every
 // lane is below 0x80, where no addition can carry into the next lane.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
-namespace korvel::ascii {
+namespace korvel::text {
 
 inline constexpr std::uint64_t Lanes = 0x0101010101010101ULL;
 inline constexpr std::uint64_t HighBits = 0x8080808080808080ULL;
@@ -14,16 +16,17 @@ inline constexpr std::uint64_t HighBits = 0x8080808080808080ULL;
 [[nodiscard]] constexpr std::uint64_t non_ascii(std::uint64_t word) noexcept { return word & HighBits; }
 
 // The high bit of every lane whose byte lies in [low, high].
-[[nodiscard]] constexpr std::uint64_t in_range(std::uint64_t word, unsigned char low, unsigned char high) noexcept {
+[[nodiscard]] constexpr std::uint64_t lanes_in_range(std::uint64_t word, unsigned char low,
+                                                     unsigned char high) noexcept {
   const std::uint64_t at_least_low = word + Lanes * (0x80u - low);
   const std::uint64_t above_high = word + Lanes * (0x80u - high - 1u);
   return at_least_low & ~above_high & HighBits;
 }
 
 // The same for lanes of any value: lanes of 0x80 or more never count.
-[[nodiscard]] constexpr std::uint64_t in_range_of_any(std::uint64_t word, unsigned char low,
-                                                      unsigned char high) noexcept {
-  return in_range(word & ~HighBits, low, high) & ~word;
+[[nodiscard]] constexpr std::uint64_t lanes_in_range_of_any(std::uint64_t word, unsigned char low,
+                                                            unsigned char high) noexcept {
+  return lanes_in_range(word & ~HighBits, low, high) & ~word;
 }
 
 // The high bit of every lane equal to `byte`, exactly: no borrow or carry
@@ -32,6 +35,21 @@ inline constexpr std::uint64_t HighBits = 0x8080808080808080ULL;
   const std::uint64_t x = word ^ (Lanes * byte);  // zero where equal
   const std::uint64_t low7 = ~HighBits;
   return ~(((x & low7) + low7) | x | low7);
+}
+
+// The lanes of `word` that hold a byte of `set`: `equal(word, byte)` marks
+// the lanes equal to one byte, and the marks are joined with |. It serves
+// 64-bit words (by default, with lanes_equal) and vector registers alike,
+// so that a set of bytes is written once, whatever the width of the lanes.
+template <typename Lanes, typename Equal>
+[[nodiscard]] constexpr Lanes lanes_in_set(Lanes word, std::string_view set, Equal&& equal) noexcept {
+  Lanes found = equal(word, static_cast<unsigned char>(set[0]));
+  for (std::size_t i = 1; i < set.size(); ++i) found = found | equal(word, static_cast<unsigned char>(set[i]));
+  return found;
+}
+
+[[nodiscard]] constexpr std::uint64_t lanes_in_set(std::uint64_t word, std::string_view set) noexcept {
+  return lanes_in_set(word, set, [](std::uint64_t lanes, unsigned char byte) { return lanes_equal(lanes, byte); });
 }
 
 // The symbols: the ASCII punctuation, digits and signs below the letters,
@@ -44,12 +62,12 @@ inline constexpr unsigned char LastSymbol = '?';
 
 // The high bit of every lane holding a symbol, for lanes of any value.
 [[nodiscard]] constexpr std::uint64_t symbols_in(std::uint64_t word) noexcept {
-  return in_range_of_any(word, FirstSymbol, LastSymbol);
+  return lanes_in_range_of_any(word, FirstSymbol, LastSymbol);
 }
 
 // Every A–Z lane turned into a–z.
-[[nodiscard]] constexpr std::uint64_t to_lower(std::uint64_t word) noexcept {
-  return word | (in_range(word, 'A', 'Z') >> 2);
+[[nodiscard]] constexpr std::uint64_t lanes_to_lower(std::uint64_t word) noexcept {
+  return word | (lanes_in_range(word, 'A', 'Z') >> 2);
 }
 
-}  // namespace korvel::ascii
+}  // namespace korvel::text

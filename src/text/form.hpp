@@ -13,10 +13,13 @@
 // eight bytes at a time with no branch on how many are left.
 //
 // Facts about the text (whether it is all ASCII, its character count,
-// whether it holds a byte of '!'..'?', its word-table hash) are worked out
-// once, on first use or by the stage that made the text as a by-product
-// of its own work, and forgotten whenever the text changes. A stage later
-// in the pipeline asks for them instead of scanning again.
+// whether it holds a symbol, '!'..'?', its word-table hash) are a cache:
+// each is worked out once, on first use or by the stage that made the
+// text as a by-product of its own work (cache_*), and forgotten whenever
+// the text changes. A stage later in the pipeline asks for them instead of
+// scanning again. The cache is mutable, so that a const form fills it; a
+// false entry would give a wrong stem, which the builds that define
+// KORVEL_CHECK_FACTS catch at every stage boundary (facts_hold).
 #pragma once
 
 #include <cstddef>
@@ -30,7 +33,7 @@
 #include "text/utf8.hpp"
 #include "text/word_hash.hpp"
 
-namespace korvel {
+namespace korvel::text {
 
 class Form {
  public:
@@ -79,7 +82,7 @@ class Form {
   // The text for writing in place, no further than size(); the facts are
   // forgotten, since the caller is about to change it.
   [[nodiscard]] char* writable_data() noexcept {
-    known_ = 0;
+    cached_facts_ = 0;
     return data_;
   }
 
@@ -157,57 +160,58 @@ class Form {
 
   // The facts. Each is worked out from the bytes when it is not yet known.
   [[nodiscard]] bool is_ascii() const noexcept {
-    if ((known_ & KnownAscii) == 0) learn_ascii(scan_ascii());
-    return ascii_;
+    if ((cached_facts_ & KnownAscii) == 0) cache_ascii(scan_ascii());
+    return cached_ascii_;
   }
   // Characters (Unicode scalar values), for valid UTF-8.
   [[nodiscard]] std::size_t chars() const noexcept {
-    if ((known_ & KnownChars) == 0) learn_chars(count_chars());
-    return chars_;
+    if ((cached_facts_ & KnownChars) == 0) cache_chars(scan_chars());
+    return cached_chars_;
   }
-  // Whether some byte is an ASCII symbol (ascii::is_symbol).
+  // Whether some byte is an ASCII symbol (text::is_symbol).
   [[nodiscard]] bool has_symbols() const noexcept {
-    if ((known_ & KnownSymbols) == 0) learn_symbols(scan_symbols());
-    return symbols_;
+    if ((cached_facts_ & KnownSymbols) == 0) cache_symbols(scan_symbols());
+    return cached_symbols_;
   }
   // text::hash_word of the text.
   [[nodiscard]] std::uint64_t hash() const noexcept {
-    if ((known_ & KnownHash) == 0) learn_hash(padded_hash());
-    return hash_;
+    if ((cached_facts_ & KnownHash) == 0) cache_hash(padded_hash());
+    return cached_hash_;
   }
 
-  [[nodiscard]] bool knows_ascii() const noexcept { return (known_ & KnownAscii) != 0; }
-  [[nodiscard]] bool knows_chars() const noexcept { return (known_ & KnownChars) != 0; }
-  [[nodiscard]] bool knows_symbols() const noexcept { return (known_ & KnownSymbols) != 0; }
-  [[nodiscard]] bool knows_hash() const noexcept { return (known_ & KnownHash) != 0; }
+  [[nodiscard]] bool has_cached_ascii() const noexcept { return (cached_facts_ & KnownAscii) != 0; }
+  [[nodiscard]] bool has_cached_chars() const noexcept { return (cached_facts_ & KnownChars) != 0; }
+  [[nodiscard]] bool has_cached_symbols() const noexcept { return (cached_facts_ & KnownSymbols) != 0; }
+  [[nodiscard]] bool has_cached_hash() const noexcept { return (cached_facts_ & KnownHash) != 0; }
 
-  // Records a fact the caller has learned about the current text; it must
-  // be true (facts_hold checks this where the build asks for it).
-  void learn_ascii(bool ascii) const noexcept {
-    ascii_ = ascii;
-    known_ |= KnownAscii;
+  // Caches a fact the caller has worked out about the current text, so
+  // that no stage after it scans for it again. It must be true: nothing
+  // checks it but facts_hold, in the builds that ask for it.
+  void cache_ascii(bool ascii) const noexcept {
+    cached_ascii_ = ascii;
+    cached_facts_ |= KnownAscii;
   }
-  void learn_chars(std::size_t chars) const noexcept {
-    chars_ = chars;
-    known_ |= KnownChars;
+  void cache_chars(std::size_t chars) const noexcept {
+    cached_chars_ = chars;
+    cached_facts_ |= KnownChars;
   }
-  void learn_symbols(bool symbols) const noexcept {
-    symbols_ = symbols;
-    known_ |= KnownSymbols;
+  void cache_symbols(bool symbols) const noexcept {
+    cached_symbols_ = symbols;
+    cached_facts_ |= KnownSymbols;
   }
-  void learn_hash(std::uint64_t hash) const noexcept {
-    hash_ = hash;
-    known_ |= KnownHash;
+  void cache_hash(std::uint64_t hash) const noexcept {
+    cached_hash_ = hash;
+    cached_facts_ |= KnownHash;
   }
 
   // Whether every known fact equals its recomputation from the bytes, and
   // the padding is zero: the check behind the stage-boundary assertions.
   [[nodiscard]] bool facts_hold() const noexcept {
     if (text::load_8(data_ - Padding) != 0 || text::load_8(data_ + size_) != 0) return false;
-    if (knows_ascii() && ascii_ != scan_ascii()) return false;
-    if (knows_chars() && chars_ != count_chars()) return false;
-    if (knows_symbols() && symbols_ != scan_symbols()) return false;
-    if (knows_hash() && hash_ != text::hash_word(view())) return false;
+    if (has_cached_ascii() && cached_ascii_ != scan_ascii()) return false;
+    if (has_cached_chars() && cached_chars_ != scan_chars()) return false;
+    if (has_cached_symbols() && cached_symbols_ != scan_symbols()) return false;
+    if (has_cached_hash() && cached_hash_ != text::hash_word(view())) return false;
     return true;
   }
 
@@ -218,7 +222,7 @@ class Form {
   // (one store), and the facts are forgotten.
   void changed() noexcept {
     text::store_bytes(data_ + size_, 0, Padding);
-    known_ = 0;
+    cached_facts_ = 0;
   }
 
   void clear_padding() noexcept {
@@ -227,29 +231,29 @@ class Form {
   }
 
   void copy_facts(const Form& other) noexcept {
-    known_ = other.known_;
-    ascii_ = other.ascii_;
-    symbols_ = other.symbols_;
-    chars_ = other.chars_;
-    hash_ = other.hash_;
+    cached_facts_ = other.cached_facts_;
+    cached_ascii_ = other.cached_ascii_;
+    cached_symbols_ = other.cached_symbols_;
+    cached_chars_ = other.cached_chars_;
+    cached_hash_ = other.cached_hash_;
   }
 
   [[nodiscard]] bool scan_ascii() const noexcept {
     std::uint64_t high = 0;
-    for (std::size_t at = 0; at < size_; at += 8) high |= ascii::non_ascii(bytes_from(at));
+    for (std::size_t at = 0; at < size_; at += 8) high |= text::non_ascii(bytes_from(at));
     return high == 0;
   }
 
-  [[nodiscard]] std::size_t count_chars() const noexcept {
+  [[nodiscard]] std::size_t scan_chars() const noexcept {
     // Bytes less continuation bytes; the zeros past the end are none.
     std::size_t continuations = 0;
-    for (std::size_t at = 0; at < size_; at += 8) continuations += utf8::continuations_in(bytes_from(at));
+    for (std::size_t at = 0; at < size_; at += 8) continuations += text::continuations_in(bytes_from(at));
     return size_ - continuations;
   }
 
   [[nodiscard]] bool scan_symbols() const noexcept {
     std::uint64_t found = 0;
-    for (std::size_t at = 0; at < size_; at += 8) found |= ascii::symbols_in(bytes_from(at));
+    for (std::size_t at = 0; at < size_; at += 8) found |= text::symbols_in(bytes_from(at));
     return found != 0;
   }
 
@@ -307,15 +311,15 @@ class Form {
   char* data_ = inline_text();
   std::size_t size_ = 0;
   std::size_t capacity_ = InlineCapacity;
-  mutable std::uint64_t hash_ = 0;
-  mutable std::size_t chars_ = 0;
+  mutable std::uint64_t cached_hash_ = 0;
+  mutable std::size_t cached_chars_ = 0;
   // Eight-byte aligned, as the text in it is then too: whole-word loads
   // of it split no cache line, and the interpreter copies a result from
   // it a word at a time.
   alignas(8) char inline_[Padding + InlineCapacity + Padding];
-  mutable std::uint8_t known_ = 0;
-  mutable bool ascii_ = false;
-  mutable bool symbols_ = false;
+  mutable std::uint8_t cached_facts_ = 0;
+  mutable bool cached_ascii_ = false;
+  mutable bool cached_symbols_ = false;
 };
 
-}  // namespace korvel
+}  // namespace korvel::text

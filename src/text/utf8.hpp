@@ -11,7 +11,7 @@
 
 #include "text/bytes.hpp"
 
-namespace korvel::utf8 {
+namespace korvel::text {
 
 [[nodiscard]] constexpr bool is_continuation(unsigned char byte) noexcept { return (byte & 0xC0) == 0x80; }
 
@@ -19,8 +19,8 @@ namespace korvel::utf8 {
 // One bit per continuation byte, at bit 7 of its lane; summing the lanes
 // with a multiply avoids a library call where the CPU has no popcount.
 [[nodiscard]] constexpr std::size_t continuations_in(std::uint64_t word) noexcept {
-  const std::uint64_t marks = (word & ~(word << 1) & 0x8080808080808080ULL) >> 7;
-  return static_cast<std::size_t>((marks * 0x0101010101010101ULL) >> 56);
+  const std::uint64_t found = (word & ~(word << 1) & 0x8080808080808080ULL) >> 7;
+  return static_cast<std::size_t>((found * 0x0101010101010101ULL) >> 56);
 }
 
 // The number of characters (Unicode scalar values) in valid UTF-8 text:
@@ -48,7 +48,7 @@ namespace korvel::utf8 {
 
 // Decodes the character that starts at `text[at]` and advances `at` past it.
 // A truncated or malformed sequence yields U+FFFD and advances by one byte.
-[[nodiscard]] constexpr char32_t decode(std::string_view text, std::size_t& at) noexcept {
+[[nodiscard]] constexpr char32_t decode_utf8(std::string_view text, std::size_t& at) noexcept {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(at);
   if (lead < 0x80) {
@@ -83,19 +83,19 @@ namespace korvel::utf8 {
 }
 
 // The byte offset where the character ending just before `end` starts.
-[[nodiscard]] constexpr std::size_t previous_start(std::string_view text, std::size_t end) noexcept {
+[[nodiscard]] constexpr std::size_t previous_char_start(std::string_view text, std::size_t end) noexcept {
   std::size_t start = end - 1;
   while (start > 0 && end - start < 4 && is_continuation(static_cast<unsigned char>(text[start]))) --start;
   return start;
 }
 
-[[nodiscard]] constexpr std::size_t encoded_length(char32_t cp) noexcept {
+[[nodiscard]] constexpr std::size_t utf8_length(char32_t cp) noexcept {
   return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
 }
 
 // Writes the UTF-8 bytes of `cp` to `out` and returns how many there are.
-constexpr std::size_t encode(char32_t cp, char out[4]) noexcept {
-  const std::size_t length = encoded_length(cp);
+constexpr std::size_t encode_utf8(char32_t cp, char out[4]) noexcept {
+  const std::size_t length = utf8_length(cp);
   switch (length) {
     case 1:
       out[0] = static_cast<char>(cp);
@@ -121,19 +121,19 @@ constexpr std::size_t encode(char32_t cp, char out[4]) noexcept {
 
 // Strict validation, as the boundary's conversion guarantees it: no
 // overlong forms, no surrogates, nothing above U+10FFFF.
-[[nodiscard]] constexpr bool is_valid(std::string_view text) noexcept {
+[[nodiscard]] constexpr bool is_valid_utf8(std::string_view text) noexcept {
   std::size_t at = 0;
   while (at < text.size()) {
     const auto lead = static_cast<unsigned char>(text[at]);
     const std::size_t start = at;
-    const char32_t cp = decode(text, at);
+    const char32_t cp = decode_utf8(text, at);
     if (lead < 0x80) continue;
-    if (at - start == 1) return false;                   // malformed sequence
-    if (at - start != encoded_length(cp)) return false;  // overlong
+    if (at - start == 1) return false;                // malformed sequence
+    if (at - start != utf8_length(cp)) return false;  // overlong
     if (cp >= 0xD800 && cp <= 0xDFFF) return false;
     if (cp > 0x10FFFF) return false;
   }
   return true;
 }
 
-}  // namespace korvel::utf8
+}  // namespace korvel::text

@@ -33,14 +33,14 @@ namespace korvel {
 namespace {
 
 // Keeps the compiler from dropping a result it can see is unused.
-void benchmark_guard(const Form& form) { asm volatile("" : : "r"(form.data()) : "memory"); }
+void benchmark_guard(const text::Form& form) { asm volatile("" : : "r"(form.data()) : "memory"); }
 
 // The allocations made while stemming `word` in `mode`.
 std::size_t allocations_for(std::string_view word, StemMode mode) {
   const Stemmer stemmer(mode);
   const std::size_t before = allocations.load();
   {
-    const Form stem = stemmer.stem(word);  // released before counting, as a caller would
+    const text::Form stem = stemmer.stem(word);  // released before counting, as a caller would
     benchmark_guard(stem);
   }
   return allocations.load() - before;

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "normalise/letter_rewrite.hpp"
+#include "data/punctuation.hpp"
+#include "invariants.hpp"
+#include "normalise/letter_rules.hpp"
 #include "normalise/normalise_spelling.hpp"
 #include "pipeline/fast_stem.hpp"
 #include "pipeline/fast_word.hpp"
@@ -43,19 +45,16 @@ inline std::string check_fast_path(std::string_view word) {
   const std::vector<FastWord> readings = fast_readings(word);
   const FastWord& read = readings.front();
   for (const FastWord& other : readings) {
-    if (other.taken != read.taken ||
-        (read.taken && (other.low != read.low || other.high != read.high || other.size != read.size ||
-                        other.chars != read.chars || other.keeps_case != read.keeps_case || other.marks != read.marks ||
-                        other.ascii != read.ascii || other.rule_letters != read.rule_letters))) {
-      return quoted + "the scalar and vector readers differ";
+    if (const std::string field = fuzzing::reading_difference(read, other); !field.empty()) {
+      return quoted + "the scalar and vector readers differ in " + field;
     }
   }
   for (const StemMode mode : {StemMode::Aggressive, StemMode::Conservative}) {
     const Stemmer stemmer(mode);
-    const Form staged = stemmer.stem_staged(word);
+    const text::Form staged = stemmer.stem_staged(word);
     if (stemmer.stem(word).view() != staged.view()) return quoted + "Stemmer::stem differs from stem_staged";
     if (!read.taken) continue;
-    const Form fast = fast_stem(read, IrregularForms::for_mode(mode), mode);
+    const text::Form fast = fast_stem(read, IrregularForms::for_mode(mode), mode);
     if (!fast.facts_hold()) return quoted + "the fast stem carries a stale fact";
     if (fast.view() != staged.view()) {
       return quoted + "the fast path gives \"" + std::string(fast.view()) + "\", the stages \"" +
@@ -63,18 +62,21 @@ inline std::string check_fast_path(std::string_view word) {
     }
   }
   if (!read.taken) return {};
-  const Form folded = fold_case(word);
+  const text::Form folded = fold_case(word);
   if (text_of(read) != folded.view()) return quoted + "the reader lowers it as \"" + text_of(read) + "\"";
-  if (read.chars != utf8::count_chars(folded.view()) || read.ascii != folded.is_ascii()) {
+  if (read.chars != text::count_chars(folded.view()) || read.ascii != folded.is_ascii()) {
     return quoted + "the reader's character count or ASCII fact is wrong";
   }
+  if (read.symbols != text::Form(folded.view()).has_symbols()) return quoted + "the reader's symbols fact is wrong";
   for (std::size_t i = 0; i < read.size; ++i) {
-    const bool rule_letter = !read.keeps_case && read.ascii && letter_rules::may_start_rewrite(folded.view()[i]);
+    const bool rule_letter = !read.keeps_case && read.ascii && normalise::may_start_rewrite(folded.view()[i]);
     if (((read.rule_letters >> i) & 1) != rule_letter) return quoted + "the reader's rule letters are wrong";
+    if (((read.punctuation >> i) & 1) != data::is_punctuation(folded.view()[i]))
+      return quoted + "the reader's punctuation positions are wrong";
   }
-  std::optional<Form> respelt = normalise_spelling(folded);
-  const Form normalised = respelt ? std::move(*respelt) : Form(folded.view());
-  const Form spelt = fast_spelling(read);
+  std::optional<text::Form> respelt = normalise::normalise_spelling(folded);
+  const text::Form normalised = respelt ? std::move(*respelt) : text::Form(folded.view());
+  const text::Form spelt = fast_spelling(read);
   if (!spelt.facts_hold()) return quoted + "the fast spelling carries a stale fact";
   if (spelt.view() != normalised.view()) {
     return quoted + "the fast spelling gives \"" + std::string(spelt.view()) + "\", normalise_spelling \"" +

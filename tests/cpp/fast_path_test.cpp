@@ -35,7 +35,7 @@ struct ClassCase {
   std::string_view word;
   bool taken;
   bool keeps_case = false;
-  std::uint16_t marks = 0;  // where the marks stand, bit i for byte i
+  std::uint16_t punctuation = 0;  // where the punctuation stands, bit i for byte i
 };
 
 void PrintTo(const ClassCase& c, std::ostream* out) { *out << c.word; }
@@ -48,7 +48,7 @@ TEST_P(FastWordClass, EachFormReadsTheWordAlike) {
     EXPECT_EQ(read.taken, c.taken) << c.word;
     if (!c.taken) continue;
     EXPECT_EQ(read.keeps_case, c.keeps_case) << c.word;
-    EXPECT_EQ(read.marks, c.marks) << c.word;
+    EXPECT_EQ(read.punctuation, c.punctuation) << c.word;
   }
 }
 
@@ -82,14 +82,14 @@ TEST(FastWordClass, AdmitsExactlyTheCroatianLettersBeyondAscii) {
   constexpr std::u32string_view Croatian = U"čćđšžČĆĐŠŽ";
   for (char32_t cp = 0x80; cp < 0x800; ++cp) {
     char bytes[4];
-    const std::string word = "a" + std::string(bytes, utf8::encode(cp, bytes));
+    const std::string word = "a" + std::string(bytes, text::encode_utf8(cp, bytes));
     const bool croatian = Croatian.find(cp) != std::u32string_view::npos;
     for (const FastWord read : testing_support::fast_readings(word)) EXPECT_EQ(read.taken, croatian) << word;
   }
   for (int byte = 0; byte < 256; ++byte) {
     const char c = static_cast<char>(byte);
     const bool printable = byte >= 0x21 && byte <= 0x7E;
-    const bool mark = std::strchr("!,.:;?", byte) != nullptr && byte != 0;
+    const bool punctuation = std::strchr("!,.:;?", byte) != nullptr && byte != 0;
     for (const FastWord read : testing_support::fast_readings(std::string(1, c))) {
       EXPECT_EQ(read.taken, printable) << byte;
     }
@@ -99,7 +99,7 @@ TEST(FastWordClass, AdmitsExactlyTheCroatianLettersBeyondAscii) {
     for (const FastWord read : testing_support::fast_readings(std::string(1, c) + "a")) {
       EXPECT_EQ(read.taken, printable) << byte;
       if (read.taken) {
-        EXPECT_EQ(read.marks, mark ? 1 : 0) << byte;
+        EXPECT_EQ(read.punctuation, punctuation ? 1 : 0) << byte;
       }
     }
   }
@@ -127,10 +127,10 @@ TEST(FastSpellings, GiveWhatTheSpellingStageGivesForEveryKey) {
   for (const std::string_view key : keys) {
     const FastSpelling* spelling = FastSpellings.find(key);
     ASSERT_NE(spelling, nullptr) << key;
-    const std::optional<Form> respelt = normalise_spelling(key);
+    const std::optional<text::Form> respelt = normalise::normalise_spelling(key);
     EXPECT_EQ(spelling->text, respelt ? respelt->view() : key) << key;
     EXPECT_EQ(spelling->hash, text::hash_word(spelling->text)) << key;
-    EXPECT_EQ(spelling->chars, utf8::count_chars(spelling->text)) << key;
+    EXPECT_EQ(spelling->chars, text::count_chars(spelling->text)) << key;
   }
 }
 
@@ -162,16 +162,16 @@ TEST_P(StageOrder, BothEntryPointsAndTheFastPathAgree) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, StageOrder,
     testing::Values(
-        // No lower-case letter: kept as written, only the mark goes; one
+        // No lower-case letter: kept as written, only the punctuation goes; one
         // byte is lowered whatever it is.
         OrderCase{"GRADOVI", "GRADOVI", "GRADOVI", true}, OrderCase{"SESIR", "SESIR", "SESIR", true},
         OrderCase{"ŠEŠIR,", "ŠEŠIR", "ŠEŠIR", true}, OrderCase{"KUCA", "KUCA", "KUCA", true},
         OrderCase{"A", "a", "a", true}, OrderCase{"Ž", "Ž", "Ž", true}, OrderCase{"ž", "ž", "ž", true},
-        // Normalisation sees the mark, so the dictionary does not answer.
+        // Normalisation sees the punctuation, so the dictionary does not answer.
         OrderCase{"isao,", "isa", "isa", true}, OrderCase{"isao", "iš", "ići", true},
         OrderCase{"koncem,", "konč", "konč", true}, OrderCase{"Kuca,", "kuc", "kuc", true},
         OrderCase{"kuca", "kuć", "kuć", true}, OrderCase{"Cesalj", "češalj", "češalj", true},
-        // The irregular forms come after the mark goes, and answer at once.
+        // The irregular forms come after the punctuation goes, and answer at once.
         OrderCase{"očima,", "oko", "oko", true}, OrderCase{"očima", "oko", "oko", true},
         // Prefix exceptions, and a prefix that leaves too little.
         OrderCase{"polako", "polak", "polak", true}, OrderCase{"polak", "polak", "polak", true},
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Character counts with č and š.
         OrderCase{"čovjeka", "čovjek", "čovjek", true}, OrderCase{"šešira", "šešir", "šešir", true},
         OrderCase{"najljepših,", "ljepš", "ljepš", true}, OrderCase{"ščepanje,", "ščep", "ščep", true},
-        // The 15-, 16- and 17-byte edges, with and without a mark.
+        // The 15-, 16- and 17-byte edges, with and without punctuation.
         OrderCase{"prijateljstvima", "prijateljstv", "prijateljstv", true},
         OrderCase{"prijateljstvima,", "prijateljstv", "prijateljstv", true},
         OrderCase{"prijateljstvimaa", "prijateljstv", "prijateljstv", true},
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"najprijateljski,", "prijateljšk", "prijateljšk", true},
         OrderCase{"čččččččč", "čččččččč", "čččččččč", true}, OrderCase{"čččččččč,", "čččččččč", "čččččččč", false},
         OrderCase{"„da”", "„da”", "„da”", false},
-        // ASCII beyond letters passes every stage; the marks go, wherever they stand.
+        // ASCII beyond letters passes every stage; the punctuation goes, wherever it stands.
         OrderCase{"(datoteke)", "(datoteke)", "(datoteke)", true}, OrderCase{"e-mail", "e-mail", "e-mail", true},
         OrderCase{"-kuca,", "-kuc", "-kuc", true}, OrderCase{"NAJ-VIŠE,", "NAJ-VIŠE", "NAJ-VIŠE", true},
         OrderCase{"scc-dj", "scc-đ", "scc-đ", true}, OrderCase{"23.", "23", "23", true}, OrderCase{".", "", "", true},

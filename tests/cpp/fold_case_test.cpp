@@ -30,10 +30,10 @@ TEST_P(FoldCases, FoldsAsTheRulesSay) {
 // What fold_case learns of its output on the way (character count, ASCII,
 // symbols) is what the later stages read instead of scanning again.
 TEST_P(FoldCases, LearnsOnlyTrueFacts) {
-  const Form folded = fold_case(GetParam().word);
+  const text::Form folded = fold_case(GetParam().word);
   EXPECT_TRUE(folded.facts_hold()) << GetParam().word;
   if (folded.view() != GetParam().word || folded.is_ascii()) {
-    EXPECT_TRUE(folded.knows_chars()) << GetParam().word;
+    EXPECT_TRUE(folded.has_cached_chars()) << GetParam().word;
   }
 }
 
@@ -68,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(FinalSigma, FoldCases,
 
 TEST(LowerCase, FactsOfMixedText) {
   for (const std::string_view text : {"Kuća, KUĆA!", "Ⱥ1?", "\u212A:", "İ.", "ΑΣ;", "ĐŽČĆŠ đžčćš"}) {
-    const Form lowered = lower_case(text);
-    EXPECT_TRUE(lowered.knows_chars() && lowered.knows_ascii() && lowered.knows_symbols()) << text;
+    const text::Form lowered = lower_case(text);
+    EXPECT_TRUE(lowered.has_cached_chars() && lowered.has_cached_ascii() && lowered.has_cached_symbols()) << text;
     EXPECT_TRUE(lowered.facts_hold()) << text;
   }
 }
@@ -83,8 +83,8 @@ TEST(UnicodeCase, NoCharacterLowersToMoreThanThreeHalvesOfItsBytes) {
     char32_t lowered[2];
     const std::size_t count = uc::to_lower(cp, lowered);
     std::size_t bytes = 0;
-    for (std::size_t i = 0; i < count; ++i) bytes += utf8::encoded_length(lowered[i]);
-    ASSERT_LE(2 * bytes, 3 * utf8::encoded_length(cp)) << std::hex << static_cast<unsigned>(cp);
+    for (std::size_t i = 0; i < count; ++i) bytes += text::utf8_length(lowered[i]);
+    ASSERT_LE(2 * bytes, 3 * text::utf8_length(cp)) << std::hex << static_cast<unsigned>(cp);
   }
 }
 

@@ -13,24 +13,24 @@ namespace korvel {
 namespace {
 
 TEST(Form, ShortTextStaysInline) {
-  Form form(std::string(Form::InlineCapacity, 'a'));
+  text::Form form(std::string(text::Form::InlineCapacity, 'a'));
   EXPECT_FALSE(form.on_heap());
   form.push_back('b');
   EXPECT_TRUE(form.on_heap());
-  EXPECT_EQ(form.view(), std::string(Form::InlineCapacity, 'a') + "b");
+  EXPECT_EQ(form.view(), std::string(text::Form::InlineCapacity, 'a') + "b");
 }
 
 TEST(Form, MovesAndCopiesKeepTheText) {
-  for (const std::size_t length : {std::size_t{0}, std::size_t{5}, Form::InlineCapacity + 40}) {
+  for (const std::size_t length : {std::size_t{0}, std::size_t{5}, text::Form::InlineCapacity + 40}) {
     const std::string text(length, 'x');
-    Form original(text);
-    Form copy(original);
-    Form moved(std::move(original));
+    text::Form original(text);
+    text::Form copy(original);
+    text::Form moved(std::move(original));
     EXPECT_EQ(moved.view(), text);
     EXPECT_EQ(copy.view(), text);
     EXPECT_TRUE(original.empty());
 
-    Form target("something else entirely");
+    text::Form target("something else entirely");
     target = std::move(moved);
     EXPECT_EQ(target.view(), text);
     target = copy;
@@ -41,9 +41,9 @@ TEST(Form, MovesAndCopiesKeepTheText) {
 }
 
 TEST(Form, KeepOnlyTakesAViewOfItself) {
-  for (const std::size_t padding : {std::size_t{2}, Form::InlineCapacity}) {
+  for (const std::size_t padding : {std::size_t{2}, text::Form::InlineCapacity}) {
     const std::string text = std::string(padding, 'p') + "stem" + "suffix";
-    Form form(text);
+    text::Form form(text);
     form.keep_only(form.view().substr(padding, 4));
     EXPECT_EQ(form.view(), "stem");
     form.keep_only(form.view().substr(0, 0));
@@ -52,7 +52,7 @@ TEST(Form, KeepOnlyTakesAViewOfItself) {
 }
 
 TEST(Form, AppendGrowsPastTheInlineBuffer) {
-  Form form;
+  text::Form form;
   std::string expected;
   for (int i = 0; i < 1000; ++i) {
     form.append("ab");
@@ -66,28 +66,30 @@ TEST(Form, AppendGrowsPastTheInlineBuffer) {
 // Every change of the text leaves the padding zero on both sides and the
 // facts forgotten; facts_hold checks the padding as well as the facts.
 TEST(Form, EveryChangeKeepsThePaddingAndForgetsTheFacts) {
-  const std::string longer(Form::InlineCapacity + 9, 'q');
-  const std::vector<std::pair<const char*, std::function<void(Form&)>>> changes = {
-      {"assign", [&](Form& f) { f.assign(longer); }},
-      {"push_back", [](Form& f) { f.push_back('x'); }},
-      {"append", [](Form& f) { f.append("ab!"); }},
-      {"append_word", [](Form& f) { f.append_word(0x4847464544434241ULL, 3); }},
-      {"prepare and commit", [](Form& f) { std::memcpy(f.prepare(4), "wxyz", 4), f.commit(2); }},
-      {"truncate", [](Form& f) { f.truncate(2); }},
-      {"keep_only", [](Form& f) { f.keep_only(f.view().substr(1, 3)); }},
-      {"writable_data", [](Form& f) { f.writable_data()[0] = '?'; }},
-      {"move", [](Form& f) { f = Form("moved in"); }},
+  const std::string longer(text::Form::InlineCapacity + 9, 'q');
+  const std::vector<std::pair<const char*, std::function<void(text::Form&)>>> changes = {
+      {"assign", [&](text::Form& f) { f.assign(longer); }},
+      {"push_back", [](text::Form& f) { f.push_back('x'); }},
+      {"append", [](text::Form& f) { f.append("ab!"); }},
+      {"append_word", [](text::Form& f) { f.append_word(0x4847464544434241ULL, 3); }},
+      {"prepare and commit", [](text::Form& f) { std::memcpy(f.prepare(4), "wxyz", 4), f.commit(2); }},
+      {"truncate", [](text::Form& f) { f.truncate(2); }},
+      {"keep_only", [](text::Form& f) { f.keep_only(f.view().substr(1, 3)); }},
+      {"writable_data", [](text::Form& f) { f.writable_data()[0] = '?'; }},
+      {"move", [](text::Form& f) { f = text::Form("moved in"); }},
   };
   for (const auto& [name, change] : changes) {
     for (const std::string& start : {std::string("kuća, kuće"), longer}) {
-      Form form(start);
-      form.learn_chars(form.chars());
-      form.learn_ascii(form.is_ascii());
+      text::Form form(start);
+      form.cache_chars(form.chars());
+      form.cache_ascii(form.is_ascii());
       (void)form.hash();
       (void)form.has_symbols();
       change(form);
       EXPECT_TRUE(form.facts_hold()) << name;
-      EXPECT_FALSE(form.knows_chars() || form.knows_ascii() || form.knows_hash() || form.knows_symbols()) << name;
+      EXPECT_FALSE(form.has_cached_chars() || form.has_cached_ascii() || form.has_cached_hash() ||
+                   form.has_cached_symbols())
+          << name;
       EXPECT_EQ(form.bytes_from(form.size()), 0u) << name;
     }
   }
@@ -96,8 +98,8 @@ TEST(Form, EveryChangeKeepsThePaddingAndForgetsTheFacts) {
 // An unaligned text costs split loads in every stage and the interpreter's
 // word-at-a-time copy of the result (seen as a few per cent per call).
 TEST(Form, TextIsEightByteAligned) {
-  const Form inline_form("kuća");
-  const Form heap_form(std::string(Form::InlineCapacity + 1, 'a'));
+  const text::Form inline_form("kuća");
+  const text::Form heap_form(std::string(text::Form::InlineCapacity + 1, 'a'));
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(inline_form.data()) % 8, 0u);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(heap_form.data()) % 8, 0u);
 }
@@ -114,7 +116,7 @@ TEST(Form, FactsAreWorkedOutFromTheBytes) {
       {"2024", 4, true, true},   {"\U00010D50ab?cdefgh", 10, false, true},
   };
   for (const auto& c : cases) {
-    const Form form(c.text);
+    const text::Form form(c.text);
     EXPECT_EQ(form.chars(), c.chars) << c.text;
     EXPECT_EQ(form.is_ascii(), c.ascii) << c.text;
     EXPECT_EQ(form.has_symbols(), c.symbols) << c.text;
@@ -124,29 +126,29 @@ TEST(Form, FactsAreWorkedOutFromTheBytes) {
 }
 
 TEST(Form, AStaleFactIsCaught) {
-  Form form("kuća");
-  form.learn_chars(5);
+  text::Form form("kuća");
+  form.cache_chars(5);
   EXPECT_FALSE(form.facts_hold());
-  form.learn_chars(4);
-  form.learn_ascii(true);
+  form.cache_chars(4);
+  form.cache_ascii(true);
   EXPECT_FALSE(form.facts_hold());
-  form.learn_ascii(false);
-  form.learn_hash(text::hash_word("kuca"));
+  form.cache_ascii(false);
+  form.cache_hash(text::hash_word("kuca"));
   EXPECT_FALSE(form.facts_hold());
-  form.learn_hash(text::hash_word("kuća"));
+  form.cache_hash(text::hash_word("kuća"));
   EXPECT_TRUE(form.facts_hold());
 }
 
 // Moves and copies carry the facts with the text.
 TEST(Form, CopiesAndMovesCarryTheFacts) {
-  for (const std::size_t length : {std::size_t{6}, Form::InlineCapacity + 40}) {
-    Form original(std::string(length, 'z'));
-    original.learn_chars(length);
-    Form copy(original);
-    Form moved(std::move(original));
-    EXPECT_TRUE(copy.knows_chars() && moved.knows_chars());
+  for (const std::size_t length : {std::size_t{6}, text::Form::InlineCapacity + 40}) {
+    text::Form original(std::string(length, 'z'));
+    original.cache_chars(length);
+    text::Form copy(original);
+    text::Form moved(std::move(original));
+    EXPECT_TRUE(copy.has_cached_chars() && moved.has_cached_chars());
     EXPECT_TRUE(copy.facts_hold() && moved.facts_hold() && original.facts_hold());
-    EXPECT_FALSE(original.knows_chars());
+    EXPECT_FALSE(original.has_cached_chars());
   }
 }
 

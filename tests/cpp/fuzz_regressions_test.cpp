@@ -19,7 +19,7 @@ TEST(FuzzRegressions, EveryInputKeepsTheInvariants) {
     if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
     std::ifstream in(entry.path(), std::ios::binary);
     const std::string word((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!utf8::is_valid(word)) continue;  // the boundary never passes it on
+    if (!text::is_valid_utf8(word)) continue;  // the boundary never passes it on
     EXPECT_EQ(fuzzing::broken_invariant(word), "") << entry.path();
     ++replayed;
   }

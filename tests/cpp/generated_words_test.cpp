@@ -1,6 +1,6 @@
 // A set of words made from the tables themselves, through the fast path
-// and the stages alike: every key of every table as it is, with a mark and
-// in capitals, and composed words, prefix × stem × suffix × mark, over
+// and the stages alike: every key of every table as it is, with a punctuation character
+// and in capitals, and composed words, prefix × stem × suffix × punctuation, over
 // stems built from the letters the rules read. The run checks each word
 // as the corpus test does, then that the words it took reached every
 // prefix and suffix row, both ways of every guard, every reachable
@@ -21,7 +21,7 @@
 #include "data/punctuation.hpp"
 #include "data/suffixes.hpp"
 #include "fast_path_checks.hpp"
-#include "normalise/letter_rewrite.hpp"
+#include "normalise/letter_rules.hpp"
 #include "normalise/normalise_spelling.hpp"
 #include "pipeline/fast_word.hpp"
 #include "pipeline/fold_case.hpp"
@@ -45,11 +45,11 @@ constexpr std::size_t PairStride = 1;
 std::string upper(std::string_view word) {
   std::string out;
   for (std::size_t at = 0; at < word.size();) {
-    char32_t cp = utf8::decode(word, at);
+    char32_t cp = text::decode_utf8(word, at);
     if (cp >= 'a' && cp <= 'z') cp -= 'a' - 'A';
     if (cp == 0x010D || cp == 0x0107 || cp == 0x0111 || cp == 0x0161 || cp == 0x017E) --cp;
     char bytes[4];
-    out.append(bytes, utf8::encode(cp, bytes));
+    out.append(bytes, text::encode_utf8(cp, bytes));
   }
   return out;
 }
@@ -57,7 +57,7 @@ std::string upper(std::string_view word) {
 std::string capitalised(std::string_view word) {
   if (word.empty()) return {};
   std::size_t first = 0;
-  (void)utf8::decode(word, first);
+  (void)text::decode_utf8(word, first);
   return upper(word.substr(0, first)) + std::string(word.substr(first));
 }
 
@@ -73,7 +73,7 @@ std::vector<std::string> generated_words() {
   for (const std::string& key : keys) {
     for (const std::string& variant : {key, capitalised(key), upper(key)}) {
       words.push_back(variant);
-      for (const char mark : data::PunctuationSet) words.push_back(variant + mark);
+      for (const char p : data::PunctuationSet) words.push_back(variant + p);
     }
   }
 
@@ -83,7 +83,7 @@ std::vector<std::string> generated_words() {
   const auto add_letters = [&](std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
       const std::size_t start = at;
-      (void)utf8::decode(text, at);
+      (void)text::decode_utf8(text, at);
       letters.emplace(text.substr(start, at - start));
     }
   };
@@ -150,7 +150,7 @@ bool guard_allows(data::SuffixGuard guard, std::string_view stem, std::size_t ch
 
 template <std::size_t N>
 void record_first_suffix(const std::array<data::Suffix, N>& list, int mode, std::string_view form, Reach& reach) {
-  const std::size_t chars = utf8::count_chars(form);
+  const std::size_t chars = text::count_chars(form);
   for (const data::Suffix& suffix : list) {
     if (!form.ends_with(suffix.entry)) continue;
     const std::string_view stem = form.substr(0, form.size() - suffix.entry.size());
@@ -165,9 +165,9 @@ void record_first_suffix(const std::array<data::Suffix, N>& list, int mode, std:
 }
 
 void record(std::string_view word, Reach& reach) {
-  const Form folded = fold_case(word);
+  const text::Form folded = fold_case(word);
   const std::string_view text = folded.view();
-  if (const std::string_view* value = dictionary_spelling(text, folded.hash())) {
+  if (const std::string_view* value = normalise::dictionary_spelling(text, folded.hash())) {
     for (const auto& entry : data::DiacriticDictionary.entries()) {
       if (entry.key == text) reach.diacritic.insert(entry.key);
     }
@@ -186,7 +186,7 @@ void record(std::string_view word, Reach& reach) {
     } else {
       for (std::size_t i = 0; i < text.size(); ++i) {
         std::size_t consumed = 1;
-        if (!letter_rules::rewrite_at(text, i, consumed).empty()) {
+        if (!normalise::rewrite_at(text, i, consumed).empty()) {
           const char next = i + 1 < text.size() ? text[i + 1] : '$';
           reach.rules.insert(std::string{text[i], next} + (i == 0 ? "^" : ""));
           i += consumed - 1;
@@ -194,8 +194,8 @@ void record(std::string_view word, Reach& reach) {
       }
     }
   }
-  std::optional<Form> respelt = normalise_spelling(folded);
-  Form form = respelt ? std::move(*respelt) : Form(folded.view());
+  std::optional<text::Form> respelt = normalise::normalise_spelling(folded);
+  text::Form form = respelt ? std::move(*respelt) : text::Form(folded.view());
   strip_punctuation(form);
   for (const StemMode mode : {StemMode::Aggressive, StemMode::Conservative}) {
     if (IrregularForms::for_mode(mode).lookup(form.view())) reach.irregular.insert({static_cast<int>(mode), {}});
@@ -273,7 +273,7 @@ TEST(GeneratedWords, AgreeAndReachEveryRow) {
   // it first), nor one a dictionary holds.
   for (const auto& entry : data::LetterRuleExceptions.entries()) {
     const bool unreachable = fold_case(entry.key).view() != entry.key ||
-                             dictionary_spelling(entry.key, text::hash_word(entry.key)) != nullptr;
+                             normalise::dictionary_spelling(entry.key, text::hash_word(entry.key)) != nullptr;
     EXPECT_EQ(reach.exceptions.contains(entry.key), !unreachable) << entry.key;
   }
   for (const char* rule : {"dj", "dz", "ce", "ci", "cu", "sk", "si", "se^", "zb", "zv", "zd"}) {
@@ -284,7 +284,7 @@ TEST(GeneratedWords, AgreeAndReachEveryRow) {
   // A key the spelling stage rewrites ("psi" becomes "pši") is looked up
   // only when a dictionary gives it ("deca" gives "djeca").
   for (const auto& row : data::IrregularFormRows) {
-    bool given = !normalise_spelling(row.key).has_value();
+    bool given = !normalise::normalise_spelling(row.key).has_value();
     for (const auto& entry : data::DiacriticDictionary.entries()) given |= entry.value == row.key;
     for (const auto& entry : data::DialectDictionary.entries()) given |= entry.value == row.key;
     EXPECT_EQ(reach.irregular.contains({0, row.key}), given) << row.key;

@@ -11,7 +11,7 @@
 
 #include "corpus.hpp"
 #include "data/letter_rule_exceptions.hpp"
-#include "normalise/letter_rules.hpp"
+#include "normalise/apply_letter_rules.hpp"
 
 namespace korvel {
 namespace {
@@ -25,7 +25,7 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* out) { *out << c.form; }
 
 std::string normalised(std::string_view form) {
-  const auto replacement = normalise_spelling(form);
+  const auto replacement = normalise::normalise_spelling(form);
   return std::string(replacement ? replacement->view() : form);
 }
 
@@ -63,7 +63,7 @@ void PrintTo(const RuleCase& c, std::ostream* out) { *out << c.word; }
 class LetterRuleCases : public testing::TestWithParam<RuleCase> {};
 
 TEST_P(LetterRuleCases, RewriteOrReportNoChange) {
-  const auto result = apply_letter_rules(GetParam().word);
+  const auto result = normalise::apply_letter_rules(GetParam().word);
   if (GetParam().rewritten.empty()) {
     EXPECT_FALSE(result.has_value()) << GetParam().word << " gave " << result->view();
   } else {
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, LetterRuleCases,
 TEST(LetterRules, LongWordsAreHandledWhole) {
   std::string word;
   for (int i = 0; i < 100000; ++i) word += "dzcise";
-  const auto result = apply_letter_rules(word);
+  const auto result = normalise::apply_letter_rules(word);
   ASSERT_TRUE(result.has_value());
   std::string expected;
   for (int i = 0; i < 100000; ++i)
@@ -164,7 +164,7 @@ std::optional<std::string> literal_letter_rules(std::string_view word) {
 void expect_same_as_literal_rules(const std::vector<std::string>& words) {
   std::size_t mismatches = 0;
   for (const std::string& word : words) {
-    const auto fast = apply_letter_rules(word);
+    const auto fast = normalise::apply_letter_rules(word);
     const auto literal = literal_letter_rules(word);
     const bool same = fast.has_value() == literal.has_value() && (!fast || fast->view() == *literal);
     if (!same && ++mismatches <= 10) ADD_FAILURE() << word;

@@ -20,7 +20,7 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.form; }
 class PunctuationCases : public testing::TestWithParam<Case> {};
 
 TEST_P(PunctuationCases, RemovesOnlyTheSixCharacters) {
-  Form form(GetParam().form);
+  text::Form form(GetParam().form);
   strip_punctuation(form);
   EXPECT_EQ(form.view(), GetParam().filtered);
 }
@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(Filter, PunctuationCases,
 TEST(StripPunctuation, EveryOtherByteIsKept) {
   std::string all;
   for (int byte = 1; byte < 0x80; ++byte) all.push_back(static_cast<char>(byte));
-  Form form(all);
+  text::Form form(all);
   strip_punctuation(form);
   std::string expected;
   for (const char c : all) {

@@ -70,7 +70,7 @@ std::string_view plain_scan(std::string_view form, StemMode mode) {
         const std::string_view e = suffix.entry;
         if (!form.ends_with(e)) continue;
         const std::string_view stem = form.substr(0, form.size() - e.size());
-        const std::size_t chars = utf8::count_chars(stem);
+        const std::size_t chars = text::count_chars(stem);
         if ((e == "ima" || e == "ama") && chars < 3) continue;
         if (e == "en" && stem == "vrem") continue;
         if (e == "stvo" && chars < 7) continue;
@@ -156,7 +156,7 @@ TEST(SuffixLists, EntriesAreUniqueAndCountedInCharacters) {
   std::vector<std::string_view> entries;
   for (const auto& s : data::AggressiveSuffixes) {
     entries.push_back(s.entry);
-    EXPECT_EQ(s.chars, utf8::count_chars(s.entry)) << s.entry;
+    EXPECT_EQ(s.chars, text::count_chars(s.entry)) << s.entry;
   }
   std::sort(entries.begin(), entries.end());
   EXPECT_EQ(std::adjacent_find(entries.begin(), entries.end()), entries.end());

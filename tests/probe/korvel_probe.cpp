@@ -29,6 +29,10 @@ PyObject* fault(PyObject*, PyObject* arg) {
     if (k == "not an exception") throw 42;
     if (k == "memory") throw std::bad_alloc();
     if (k == "silent null") return nullptr;
+    if (k == "result and exception") {
+      PyErr_SetString(PyExc_ValueError, "left pending");
+      Py_RETURN_NONE;
+    }
     Py_RETURN_NONE;
   });
 }
@@ -198,7 +202,18 @@ PyObject* run_in_subinterpreter(PyObject*, PyObject* args) {
   return PyUnicode_FromStringAndSize(outcome.data(), static_cast<Py_ssize_t>(outcome.size()));
 }
 
+// checks_facts(): whether the binding code was built with the fact
+// checks, which stop a body that returns a result with an exception set.
+PyObject* checks_facts(PyObject*, PyObject*) {
+#ifdef KORVEL_CHECK_FACTS
+  Py_RETURN_TRUE;
+#else
+  Py_RETURN_FALSE;
+#endif
+}
+
 PyMethodDef ProbeMethods[] = {
+    {"checks_facts", checks_facts, METH_NOARGS, nullptr},
     {"fault", fault, METH_O, nullptr},
     {"new_str", new_str, METH_O, nullptr},
     {"new_str_without_memory", new_str_without_memory, METH_O, nullptr},

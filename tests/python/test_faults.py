@@ -88,6 +88,22 @@ def test_failure_without_exception_becomes_system_error(probe):
     assert str(error) == "attempted to fetch exception but none was set"
 
 
+def test_a_result_with_an_exception_pending_is_caught(probe):
+    # "Never both": a body that returns a result with an exception set stops
+    # the run in the builds that check facts; elsewhere the interpreter's
+    # own check reports it. A fresh process, since one of them aborts.
+    code = f"import sys; sys.path.insert(0, {str(Path(probe.__file__).parent)!r}); import korvel_probe as probe; "
+    code += "probe.fault('result and exception')"
+    result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    assert result.returncode != 0
+    if probe.checks_facts():
+        assert result.returncode < 0, result.stderr
+        assert "korvel: a result was returned with an exception pending" in result.stderr
+        assert "ValueError: left pending" in result.stderr
+    else:
+        assert "SystemError" in result.stderr and "ValueError: left pending" in result.stderr
+
+
 def test_a_result_that_cannot_be_made_is_printed_then_a_fault(probe, capfd):
     fault = raised(probe.new_str, b"\xff\xfe")
     assert type(fault).__name__ == "InternalFault"

@@ -1,0 +1,51 @@
+#include "pipeline/finish_stem.hpp"
+
+#include <cstddef>
+#include <string_view>
+
+#include "data/irregular_forms_table.hpp"
+#include "data/prefixes.hpp"
+#include "pipeline/strip_prefix.hpp"
+#include "pipeline/strip_suffixes.hpp"
+#include "text/utf8.hpp"
+
+namespace korvel {
+namespace {
+
+// Prefixes are ASCII, so cutting one takes one character a byte.
+consteval bool prefixes_are_ascii() {
+  for (const std::string_view prefix : data::Prefixes) {
+    if (text::count_chars(prefix) != prefix.size()) return false;
+  }
+  return true;
+}
+static_assert(prefixes_are_ascii());
+
+// Every irregular form's value fits in a form's own buffer, so putting it
+// in place never allocates.
+consteval bool irregular_values_fit() {
+  for (const auto& row : data::IrregularFormRows) {
+    if (row.conservative.size() > text::Form::InlineCapacity || row.aggressive.size() > text::Form::InlineCapacity)
+      return false;
+  }
+  return true;
+}
+static_assert(irregular_values_fit());
+
+}  // namespace
+
+void finish_stem(text::Form& current, const IrregularForms& irregular, StemMode mode) noexcept {
+  if (const auto value = irregular.lookup(current)) {
+    current.assign(*value);
+    return;
+  }
+  // The affix stages only shorten the form, so they work on views of it
+  // and the result is moved into place once, at the end. Suffix stripping
+  // starts from the character count the form already carries.
+  const std::string_view whole = current.view();
+  const std::string_view rest = strip_prefix(whole);
+  const std::size_t chars = current.chars() - (whole.size() - rest.size());
+  current.keep_only(strip_suffixes(rest, chars, mode));
+}
+
+}  // namespace korvel
