@@ -1,5 +1,6 @@
 """The README's examples are run, so that they cannot go stale."""
 
+import importlib
 import json
 import re
 import subprocess
@@ -138,6 +139,58 @@ print(getattr(sys, "_is_gil_enabled", lambda: True)())
     result = subprocess.run([sys.executable, "-c", code, str(tmp_path)], capture_output=True, text=True)
     assert result.returncode == 0, result.stderr
     assert result.stdout.strip() == str(not FREE_THREADED)
+
+
+@pytest.fixture(scope="module")
+def stem_threads(tmp_path_factory):
+    folder = tmp_path_factory.mktemp("recipe")
+    (folder / "stem_threads.py").write_text(readme_python_block("# stem_threads.py"), encoding="utf-8")
+    sys.path.insert(0, str(folder))
+    try:
+        yield importlib.import_module("stem_threads")
+    finally:
+        sys.path.remove(str(folder))
+        sys.modules.pop("stem_threads", None)
+
+
+GOOD = ["Najljepsih,", "kuca", "ljudi", "", "ΛόγοΣ"] * 20
+
+
+# The words, with bad ones put in at these places. With two, the first in
+# the words' order is the one raised, whichever thread meets its own first.
+@pytest.mark.parametrize(
+    "bad",
+    [
+        {0: 5},
+        {len(GOOD) - 1: None},
+        {37: b"kuca"},
+        {51: "\ud800"},
+        # In different slices: the later one's thread meets its own at once.
+        {33: None, 34: 5},  # on 3 threads
+        {14: None, 15: 5.0},  # on 7 threads
+        {3: "\ud800", 90: b""},
+    ],
+    ids=repr,
+)
+@pytest.mark.parametrize("threads", [1, 3, 7])
+def test_thread_recipe_raises_what_map_raises(stem_threads, bad, threads):
+    words = list(GOOD)
+    for where, word in bad.items():
+        words[where] = word
+    with pytest.raises(BaseException) as expected:
+        list(map(korvel.stem, words))
+    with pytest.raises(type(expected.value)) as raised:
+        stem_threads.stem_all(words, threads)
+    assert type(raised.value) is type(expected.value)
+    assert str(raised.value) == str(expected.value)
+
+
+def test_thread_recipe_gives_one_stem_a_word_in_order(stem_threads):
+    # More threads than words, one word, and word counts that do not divide
+    # evenly among the threads.
+    for words in (["kuca"], GOOD[:7], GOOD[:23]):
+        for threads in (1, 2, 5, 8, 100):
+            assert stem_threads.stem_all(words, threads) == list(map(korvel.stem, words)), (len(words), threads)
 
 
 def interpreter_rows():
