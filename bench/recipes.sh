@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Prints the figures the README gives for its process-pool and
-# distinct-tokens recipes (see bench/recipes.py), on the running text of
-# ../shared/corpus. It is for measuring, not a test.
+# distinct-tokens recipes (see bench/recipes.py), on running text (by
+# default the committed corpus). It is for measuring, not a test.
 #
 #     bash bench/recipes.sh [ARGUMENTS OF bench/recipes.py]
 #

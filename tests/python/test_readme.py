@@ -2,13 +2,14 @@
 
 import importlib
 import json
+import os
 import re
 import subprocess
 import sys
 import tomllib
 
 import pytest
-from conftest import FREE_THREADED, REPO, SANITIZED, SHARED, readme_python_block
+from conftest import FREE_THREADED, REPO, SANITIZED, SHARED, only_where, readme_python_block
 
 import korvel
 
@@ -75,6 +76,35 @@ def test_process_pool_recipe_keeps_every_line_in_order(recipe_folder):
         [sys.executable, str(recipe_folder / "stem_file.py"), str(text)], capture_output=True, check=True
     )
     assert script.stdout.decode("utf-8") == stems
+
+
+COUNT_PROCESSES = """
+import os, sys
+sys.path.insert(0, sys.argv[1])
+import stem_file
+os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[:1])
+made = []
+class Pool(stem_file.ProcessPoolExecutor):
+    def __init__(self, processes):
+        made.append(processes)
+        super().__init__(processes)
+stem_file.ProcessPoolExecutor = Pool
+stem_file.main(sys.argv[2])
+print(made, file=sys.stderr)
+"""
+
+
+@only_where(hasattr(os, "sched_setaffinity") and os.cpu_count() > 1, "one core: every count agrees")
+def test_process_pool_recipe_starts_a_process_for_each_core_it_may_use(recipe_folder):
+    # Not os.cpu_count(), which counts the machine's cores, also those
+    # that a container or taskset keeps from this process.
+    text = recipe_folder / "text.txt"
+    text.write_text("kuca ljudi\n", encoding="utf-8")
+    result = subprocess.run(
+        [sys.executable, "-c", COUNT_PROCESSES, str(recipe_folder), str(text)], capture_output=True, text=True
+    )
+    assert result.returncode == 0, result.stderr
+    assert result.stderr.split("\n")[-2] == "[1]", result.stderr
 
 
 # The file for the memory test, and how far the reading process may grow on
