@@ -93,7 +93,10 @@ def commit() -> str:
 
 
 def command() -> str:
-    """This run's command line, with paths inside the repository relative to it."""
+    """This run's command line, with paths inside the repository relative to
+    it; or the one that a wrapper script names in KORVEL_BENCH_COMMAND."""
+    if os.environ.get("KORVEL_BENCH_COMMAND"):
+        return os.environ["KORVEL_BENCH_COMMAND"]
 
     def shown(argument):
         path = Path(argument)
