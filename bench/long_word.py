@@ -42,7 +42,8 @@ def main() -> int:
             seconds.append(time.perf_counter() - start)
             del stem
         median = statistics.median(seconds)
-        print(f"  {name} ({piece!r} repeated): {median:.2f} [{min(seconds):.2f}, {max(seconds):.2f}], {idle:.1f} cores idle")
+        spread = f"[{min(seconds):.2f}, {max(seconds):.2f}]"
+        print(f"  {name} ({piece!r} repeated): {median:.2f} {spread}, {idle:.1f} cores idle before")
         figures["words"][name] = {
             "piece": piece,
             "utf8_bytes": len(word.encode("utf-8")),

@@ -86,7 +86,11 @@ def process_pool(corpus, cores, folder):
             f"  the recipe on {n} cores: {seconds:.1f} s, the largest process at {int(peak) / 1024:.0f} MB "
             f"({idle:.1f} cores idle before)"
         )
-        figures["recipe"][str(n)] = {"seconds": seconds, "largest_process_mb": int(peak) / 1024, "idle_cores_before": idle}
+        figures["recipe"][str(n)] = {
+            "seconds": seconds,
+            "largest_process_mb": int(peak) / 1024,
+            "idle_cores_before": idle,
+        }
     big.unlink()
     return figures
 
@@ -128,7 +132,11 @@ def repeated_tokens(corpus, rounds):
     figures = {"tokens": len(tokens), "distinct": len(set(tokens)), "idle_cores_before": idle, "ns_per_token": {}}
     for name, values in runs.items():
         print(f"  {name}: {statistics.median(values):.0f} [{min(values):.0f}, {max(values):.0f}]")
-        figures["ns_per_token"][name] = {"median": statistics.median(values), "lowest": min(values), "highest": max(values)}
+        figures["ns_per_token"][name] = {
+            "median": statistics.median(values),
+            "lowest": min(values),
+            "highest": max(values),
+        }
     return figures
 
 

@@ -180,9 +180,7 @@ def main():
 
     base = len(words) / statistics.median(one_thread) / 1e6
     recipe_rates = rates(recipe_seconds, len(words), counts)
-    variant_rates = {
-        name: rates({n: seconds[(name, n)] for n in counts}, len(words), counts) for name in variants
-    }
+    variant_rates = {name: rates({n: seconds[(name, n)] for n in counts}, len(words), counts) for name in variants}
     print(f"idle cores before each round: {', '.join(f'{value:.1f}' for value in idle)} of {cores}")
     print()
     print(
