@@ -215,6 +215,23 @@ def test_thread_recipe_raises_what_map_raises(stem_threads, bad, threads):
     assert str(raised.value) == str(expected.value)
 
 
+@pytest.mark.parametrize("threads", [1, 2, 3])
+def test_thread_recipe_raises_from_a_later_chunk_of_a_slice(stem_threads, threads):
+    # Each thread stems its slice a chunk at a time: an error past the first
+    # chunk, before one in a later slice, is the one raised.
+    words = GOOD * 200
+    words[stem_threads.CHUNK * 2 + 5] = None
+    words[-1] = 5
+    with pytest.raises(TypeError) as expected:
+        list(map(korvel.stem, words))
+    with pytest.raises(TypeError) as raised:
+        stem_threads.stem_all(words, threads)
+    assert str(raised.value) == str(expected.value)
+    words[stem_threads.CHUNK * 2 + 5] = "kuca"
+    with pytest.raises(TypeError, match="int"):
+        stem_threads.stem_all(words, threads)
+
+
 def test_thread_recipe_gives_one_stem_a_word_in_order(stem_threads):
     # More threads than words, one word, and word counts that do not divide
     # evenly among the threads.
