@@ -14,6 +14,7 @@ writes with the command and the commit measured.
 from __future__ import annotations
 
 import sys
+import textwrap
 from pathlib import Path
 
 import matplotlib.pyplot as plt
@@ -42,7 +43,7 @@ def draw():
     corpora = {name: label for name, label in CORPORA.items() if name in results["files"]}
     labels = [*ROWS.values(), "PyStemmer, Serbian, at its best"]
     figure, axes = plt.subplots(figsize=(7.0, 0.55 * len(labels) + 1.4), layout="constrained")
-    figure.get_layout_engine().set(rect=(0, 0.06, 1, 0.94))  # room for the line under it
+    figure.get_layout_engine().set(rect=(0, 0.08, 1, 0.92))  # room for the line under it
     height = 0.8 / len(corpora)
     largest = 0.0
     for i, ((name, corpus), colour) in enumerate(zip(corpora.items(), style.COLOURS, strict=False)):
@@ -63,8 +64,9 @@ def draw():
     axes.grid(axis="y", visible=False)
     axes.set_xlabel("ns a token, list(map(f, tokens)): median of interleaved rounds")
     axes.set_title("From Python, one process, CPython " + results["python"], loc="left", fontsize=9.5)
-    axes.legend(loc="lower right")
-    figure.text(0.0, 0.0, style.provenance(results["command"], results["commit"]), fontsize=7, color="#555555")
+    axes.legend(loc="upper right")
+    caption = style.provenance(results["command"], results["commit"])
+    figure.text(0.01, 0.01, "\n".join(textwrap.wrap(caption, 125)), fontsize=7, color="#555555")
     return figure
 
 

@@ -16,6 +16,7 @@ writes with the command and the commit measured.
 from __future__ import annotations
 
 import sys
+import textwrap
 from pathlib import Path
 
 import matplotlib.pyplot as plt
@@ -44,7 +45,7 @@ def draw():
         ],
     }
     figure, axes = plt.subplots(figsize=(7.0, 4.2), layout="constrained")
-    figure.get_layout_engine().set(rect=(0, 0.06, 1, 0.94))  # room for the line under it
+    figure.get_layout_engine().set(rect=(0, 0.08, 1, 0.92))  # room for the line under it
     axes.plot(threads, threads, linestyle=":", color="#999999", label="as many times as threads")
     for (label, values), colour, marker in zip(lines.items(), style.COLOURS, "os^", strict=False):
         axes.plot(threads, values, marker=marker, color=colour, label=label)
@@ -68,14 +69,11 @@ def draw():
     )
     axes.legend(loc="upper left", fontsize=8)
     idle = results["idle_cores_before_each_round"]
-    figure.text(
-        0.0,
-        0.0,
-        f"Idle cores before the rounds: {min(idle):.1f} to {max(idle):.1f} of {results['cores']}. "
-        + style.provenance(results["command"], results["commit"]),
-        fontsize=7,
-        color="#555555",
+    caption = (
+        f"Idle cores before the rounds: {min(idle):.1f} to {max(idle):.1f} of the {results['cores']} "
+        "this process could use. " + style.provenance(results["command"], results["commit"])
     )
+    figure.text(0.01, 0.01, "\n".join(textwrap.wrap(caption, 125)), fontsize=7, color="#555555")
     return figure
 
 
