@@ -224,6 +224,8 @@ def main():
 def judge(tokens, fewest_idle, recipe_rates, base):
     """Whether this run can show the recipe's scaling: 8 threads where 8
     cores sat idle, on a real workload."""
+    if gil_enabled():
+        return "the GIL was on: threads run one at a time, and no scaling is to be judged"
     if tokens < 1_000_000:
         return f"a smoke run on {tokens:,} tokens, not a measurement: scaling is not judged from it"
     if fewest_idle < 8:
