@@ -1,15 +1,17 @@
-"""Times two of the recipes (docs/recipes.md) on the corpus's running text
-(hr-text-tokens.txt, committed in tests/data) and prints the figures that
-page quotes, naming the file and the tokens:
+"""Times two of the docs' recipes on running text, one token a line (by
+default the committed tests/data/corpus/hr-text-tokens.txt.xz), and prints
+the figures the docs quote, naming the file and the tokens:
 
 1. the process pool (stem_file.py) on that text taken 100 times, one token a
    line, against reading and stemming it line by line in one process, with
    the peak resident memory of every process;
 2. stemming each distinct token once (distinct_stems.py) on that text taken
    three times, against stemming every token, with polars and with a plain
-   Python list.
+   Python list, where every token is stemmed by `list(map(korvel.stem,
+   tokens))` as the docs advise (and, for comparison, by a list
+   comprehension).
 
-    python bench/recipes.py [--corpus FILE] [--cores N ...]
+    python bench/recipes.py [--corpus FILE] [--cores N ...] [--json OUT]
 
 It needs korvel and polars installed (bench/recipes.sh installs them into a
 venv under build/). The big file is written to a temporary folder and
@@ -23,22 +25,11 @@ import subprocess
 import sys
 import tempfile
 import time
-import types
 from pathlib import Path
 
+from benchlib import RUNNING_TEXT, idle_cores, python_block, read_text, recipe, write_json
+
 import korvel
-
-REPO = Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(REPO / "tools"))
-import markdown_blocks  # noqa: E402  (the one reader of the pages)
-import test_data  # noqa: E402  (tools/ is a folder of scripts, not a package)
-
-
-def recipe_block(first_line):
-    try:
-        return markdown_blocks.python_block(first_line, REPO)
-    except LookupError as error:
-        raise SystemExit(str(error)) from None
 
 
 def run_child(code, *args):
@@ -74,41 +65,44 @@ print(max(own, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss), file=sys
 
 
 def process_pool(corpus, cores, folder):
-    text = corpus.read_bytes()
+    text = read_text(corpus).encode("utf-8")
     big = folder / "text-100-times.txt"
     with open(big, "wb") as out:
         for _ in range(100):
             out.write(text)
     tokens = sum(len(line.split()) for line in text.decode("utf-8").splitlines()) * 100
-    (folder / "stem_file.py").write_text(recipe_block("# stem_file.py"), encoding="utf-8")
+    (folder / "stem_file.py").write_text(python_block("# stem_file.py"), encoding="utf-8")
     size = big.stat().st_size / 1e6
     print(f"process pool (stem_file.py): {corpus} taken 100 times, {size:.0f} MB, {tokens:,} tokens")
+    figures = {"megabytes": size, "tokens": tokens, "idle_cores_before": idle_cores()}
     seconds, _ = run_child(ONE_PROCESS, big, os.devnull)
     print(f"  one process, line by line: {seconds:.1f} s")
+    figures["one_process_seconds"] = seconds
+    figures["recipe"] = {}
     for n in cores:
+        idle = idle_cores()
         seconds, peak = run_child(POOL, folder, big, n)
-        print(f"  the recipe on {n} cores: {seconds:.1f} s, the largest process at {int(peak) / 1024:.0f} MB")
+        print(
+            f"  the recipe on {n} cores: {seconds:.1f} s, the largest process at {int(peak) / 1024:.0f} MB "
+            f"({idle:.1f} cores idle before)"
+        )
+        figures["recipe"][str(n)] = {
+            "seconds": seconds,
+            "largest_process_mb": int(peak) / 1024,
+            "idle_cores_before": idle,
+        }
     big.unlink()
+    return figures
 
 
-def ns_per_token(function, tokens, rounds=5):
-    times = []
-    for _ in range(rounds):
-        start = time.perf_counter()
-        function(tokens)
-        times.append(time.perf_counter() - start)
-    return statistics.median(times) / len(tokens) * 1e9
-
-
-def repeated_tokens(corpus):
+def repeated_tokens(corpus, rounds):
     import polars as pl
 
-    recipe = types.ModuleType("distinct_stems")
-    exec(compile(recipe_block("# distinct_stems.py"), "distinct_stems.py", "exec"), recipe.__dict__)
-    tokens = corpus.read_text(encoding="utf-8").split("\n")[:-1] * 3
+    distinct_stems = recipe("# distinct_stems.py", "distinct_stems")
+    tokens = [token for token in read_text(corpus).split("\n") if token] * 3
     print(
-        f"repeated tokens (distinct_stems.py): {corpus} taken three times, {len(tokens):,} tokens, "
-        f"{len(set(tokens)):,} distinct; ns a token, median of 5"
+        f"repeated tokens (distinct_stems.py): {corpus.name} taken three times, {len(tokens):,} tokens, "
+        f"{len(set(tokens)):,} distinct; ns a token, median of {rounds} interleaved rounds [lowest, highest]"
     )
     frame = pl.DataFrame({"word": tokens}, schema={"word": pl.String})
 
@@ -116,31 +110,61 @@ def repeated_tokens(corpus):
         frame.with_columns(pl.col("word").map_elements(korvel.stem, return_dtype=pl.String).alias("stem"))
 
     def polars_distinct(_):
-        recipe.with_stems_of_distinct(frame)
+        distinct_stems.with_stems_of_distinct(frame)
 
-    def list_every(words):
-        [korvel.stem(word) for word in words]
+    def list_map(words):
+        return list(map(korvel.stem, words))
 
-    ways = (("polars", polars_every, polars_distinct), ("Python list", list_every, recipe.stem_all))
-    for name, every, distinct in ways:
-        print(
-            f"  {name}: every token {ns_per_token(every, tokens):.0f}, "
-            f"distinct tokens once {ns_per_token(distinct, tokens):.0f}"
-        )
+    def list_comprehension(words):
+        return [korvel.stem(word) for word in words]
+
+    ways = {
+        "polars, every token": polars_every,
+        "polars, distinct tokens once": polars_distinct,
+        "list, every token: list(map(korvel.stem, tokens))": list_map,
+        "list, every token: [korvel.stem(t) for t in tokens]": list_comprehension,
+        "list, distinct tokens once: stem_all(tokens)": distinct_stems.stem_all,
+    }
+    if distinct_stems.stem_all(tokens) != list_map(tokens):
+        raise SystemExit("distinct_stems.stem_all gives other stems than map")
+    idle = idle_cores()
+    runs = interleaved(ways, tokens, rounds)
+    figures = {"tokens": len(tokens), "distinct": len(set(tokens)), "idle_cores_before": idle, "ns_per_token": {}}
+    for name, values in runs.items():
+        print(f"  {name}: {statistics.median(values):.0f} [{min(values):.0f}, {max(values):.0f}]")
+        figures["ns_per_token"][name] = {
+            "median": statistics.median(values),
+            "lowest": min(values),
+            "highest": max(values),
+        }
+    return figures
+
+
+def interleaved(ways, tokens, rounds):
+    """ns a token of each way in each round; a round runs every way once, in turn."""
+    runs = {name: [] for name in ways}
+    for _ in range(rounds):
+        for name, way in ways.items():
+            start = time.perf_counter()
+            way(tokens)
+            runs[name].append((time.perf_counter() - start) / len(tokens) * 1e9)
+    return runs
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--corpus", type=Path, help="running text, one token a line (default: hr-text-tokens.txt)")
-    parser.add_argument("--cores", type=int, nargs="*", default=[2, 8, os.cpu_count() or 1])
+    parser.add_argument("--corpus", type=Path, default=RUNNING_TEXT)
+    parser.add_argument("--cores", type=int, nargs="*", default=[2, 8, len(os.sched_getaffinity(0))])
+    parser.add_argument("--rounds", type=int, default=7, help="rounds of the repeated-tokens timing (default 7)")
+    parser.add_argument("--skip-pool", action="store_true", help="time only the repeated-tokens recipe")
+    parser.add_argument("--json", type=Path, help="also write the figures to this file")
     args = parser.parse_args()
-    if args.corpus is None:
-        args.corpus = test_data.corpus("hr-text-tokens.txt")
-    if not args.corpus.is_file():
-        raise SystemExit(f"{args.corpus} is missing")
-    with tempfile.TemporaryDirectory() as folder:
-        process_pool(args.corpus, args.cores, Path(folder))
-    repeated_tokens(args.corpus)
+    figures = {"corpus": args.corpus.name, "cores": len(os.sched_getaffinity(0))}
+    if not args.skip_pool:
+        with tempfile.TemporaryDirectory() as folder:
+            figures["process_pool"] = process_pool(args.corpus, args.cores, Path(folder))
+    figures["repeated_tokens"] = repeated_tokens(args.corpus, args.rounds)
+    write_json(args.json, figures)
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 # pin it, and korvel itself from this checkout.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export KORVEL_BENCH_COMMAND="bash bench/recipes.sh $*"
 source tools/lib.sh
 use_venv build/venv-bench
 pip_install python3 -r requirements/bench.txt

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Measures korvel.stem from Python against its floors and its peer.
 
-    python3 bench/run.py [TOKEN_FILE ...] [--repeat N] [--floor-dir DIR]
+    python3 bench/run.py [TOKEN_FILE ...] [--repeat N] [--floor-dir DIR] [--json OUT]
 
-For each token file (by default the committed sample, bench/data/) it times
+For each token file (by default the committed sample, bench/data/; a name
+ending in .xz is decompressed first) it times
 `list(map(f, tokens))` in this one process, after a warm-up, in --repeat
 interleaved rounds (each round runs every function once, in turn), and
 reports the median in nanoseconds per token, with the lowest and highest
@@ -19,8 +20,11 @@ round beside it, for:
   with its default cache, with no cache, and its batch stemWords on the
   whole list; ratios are taken to the fastest of the three, its best.
 
-Ratios are taken between figures of the same run. Nothing here asserts a
-time; CI runs it on the sample only so that it keeps working.
+Ratios are taken between figures of the same run. The idle cores are
+counted from /proc/stat over a second before each file. With --json OUT
+the figures are also written to OUT, with the command and the commit.
+Nothing here asserts a time; CI runs it on the sample only so that it keeps
+working.
 """
 
 from __future__ import annotations
@@ -34,6 +38,8 @@ import sys
 import time
 from pathlib import Path
 
+from benchlib import idle_cores, read_text, write_json
+
 import korvel
 
 HERE = Path(__file__).resolve().parent
@@ -42,7 +48,7 @@ DEFAULT_FLOOR_DIR = HERE.parent / "build" / "bench" / "bench"
 
 
 def read_tokens(path: Path) -> list[str]:
-    return path.read_text(encoding="utf-8").split("\n")[:-1]
+    return read_text(path).split("\n")[:-1]
 
 
 def per_token(function):
@@ -111,8 +117,9 @@ def ratio(value: float, base: float | None) -> str:
     return f"{value / base:.2f}" if base else "-"
 
 
-def report(path: Path, repeat: int, floor_dir: Path) -> None:
+def report(path: Path, repeat: int, floor_dir: Path) -> dict:
     tokens = read_tokens(path)
+    idle = idle_cores()
     runs = interleaved_ns_per_token(candidates(floor_dir), tokens, repeat)
     figures = {name: statistics.median(values) for name, values in runs.items()}
     lower = figures.get("str.lower")
@@ -123,7 +130,10 @@ def report(path: Path, repeat: int, floor_dir: Path) -> None:
         "korvel.stem (conservative)": figures.get("boundary floor (mode=)"),
         "korvel.stem (conservative, positional)": figures.get("boundary floor (positional)"),
     }
-    print(f"\n{path.name}: {len(tokens):,} tokens, median of {repeat} interleaved rounds [lowest, highest]")
+    print(
+        f"\n{path.name}: {len(tokens):,} tokens, median of {repeat} interleaved rounds [lowest, highest]; "
+        f"{idle:.1f} cores idle before"
+    )
     print(
         f"| {'function':<40} | {'ns/token':>8} | {'spread':>15} | {'× str.lower':>11} | {'× floor':>7} "
         f"| {'× PyStemmer best':>16} |"
@@ -135,6 +145,14 @@ def report(path: Path, repeat: int, floor_dir: Path) -> None:
             f"| {name:<40} | {value:8.1f} | {spread:>15} | {ratio(value, lower):>11} "
             f"| {ratio(value, floors.get(name)):>7} | {ratio(value, peer):>16} |"
         )
+    return {
+        "tokens": len(tokens),
+        "rounds": repeat,
+        "idle_cores_before": idle,
+        "ns_per_token": {
+            name: {"median": figures[name], "lowest": min(runs[name]), "highest": max(runs[name])} for name in figures
+        },
+    }
 
 
 def main() -> int:
@@ -142,9 +160,10 @@ def main() -> int:
     parser.add_argument("files", nargs="*", type=Path, default=[DEFAULT_TOKENS], help="token files, one per line")
     parser.add_argument("--repeat", type=int, default=7, help="timed runs per function (default 7)")
     parser.add_argument("--floor-dir", type=Path, default=DEFAULT_FLOOR_DIR, help="where korvel_floor was built")
+    parser.add_argument("--json", type=Path, help="also write the figures to this file")
     arguments = parser.parse_args()
-    for path in arguments.files:
-        report(path, arguments.repeat, arguments.floor_dir)
+    files = {path.name: report(path, arguments.repeat, arguments.floor_dir) for path in arguments.files}
+    write_json(arguments.json, {"files": files})
     return 0
 
 

@@ -3,13 +3,24 @@
 # pipeline beside Snowball's Serbian stemmer in C, then the Python harness
 # (korvel.stem against str.lower, the boundary-only floor and PyStemmer).
 #
-#     bash bench/run.sh [TOKEN_FILE ...]      (default: bench/data/hr-sample-tokens.txt)
-#     KORVEL_BENCH_QUICK=1 bash bench/run.sh  (one short pass, as CI runs it)
+#     bash bench/run.sh [--json OUT] [TOKEN_FILE ...]   (default: bench/data/hr-sample-tokens.txt)
+#     KORVEL_BENCH_QUICK=1 bash bench/run.sh            (one short pass, as CI runs it)
+#
+# A token file whose name ends in .xz (the committed corpus in
+# tests/data/corpus/) is decompressed into build/bench-data/ first. With
+# --json OUT the Python harness also writes its figures to OUT, with this
+# command and the commit measured.
 #
 # It installs what it needs: Debian's libbenchmark-dev and libstemmer-dev,
 # PyPI's PyStemmer, and korvel itself, built from this checkout every time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export KORVEL_BENCH_COMMAND="bash bench/run.sh $*"
+json=()
+if [ "${1:-}" = --json ]; then
+  json=(--json "$2")
+  shift 2
+fi
 
 bash tools/install_debian_packages.sh libbenchmark-dev libstemmer-dev
 # Into a venv under build/, first on PATH from here on.
@@ -22,7 +33,16 @@ pip_install python3 --force-reinstall --no-deps .
 cmake --preset bench >/dev/null
 cmake --build --preset bench --parallel >/dev/null
 
-files=("$@")
+files=()
+for file in "$@"; do
+  if [[ $file == *.xz ]]; then
+    mkdir -p build/bench-data
+    plain=build/bench-data/$(basename "${file%.xz}")
+    xz -dc "$file" >"$plain"
+    file=$plain
+  fi
+  files+=("$file")
+done
 [ ${#files[@]} -gt 0 ] || files=(bench/data/hr-sample-tokens.txt)
 
 if [ -n "${KORVEL_BENCH_QUICK:-}" ]; then
@@ -64,4 +84,4 @@ for file in "${files[@]}"; do
                printf "  Stemmer::stem/%s: %.3f of stem_staged, %.3f of Snowball\n", mode, stem / staged, stem / snowball } }'
 done
 echo "== Python"
-python3 bench/run.py "${files[@]}" "${py_flags[@]}" --floor-dir build/bench/bench
+python3 bench/run.py "${files[@]}" "${py_flags[@]}" --floor-dir build/bench/bench "${json[@]}"

@@ -1,26 +1,31 @@
 """How korvel's throughput scales with threads, on the interpreter that runs it.
 
-    python bench/threads.py [TOKEN_FILE] [--copies N] [--rounds N] [--threads 1,2,4,8,...]
+    python bench/threads.py [TOKEN_FILE] [--copies N] [--rounds N] [--threads 1,2,4,8,...] [--json OUT]
 
-The workload is the token file (default: the corpus's running text,
-hr-text-tokens.txt, committed in tests/data) taken --copies times (default 8), split into one contiguous slice a
-thread; the threads start together on a barrier, and the time runs from
-then until the last has finished. Every result is checked against a
-one-thread run. Each figure is the median of --rounds interleaved rounds
-(each round runs every variant at every thread count once, in turn), with
-the lowest and highest round beside it; speed-ups are taken within this run.
+The workload is the token file (default: the committed running text,
+tests/data/corpus/hr-text-tokens.txt.xz) taken --copies times (default 8).
 
-The variants tell the causes apart:
+First the thread recipe, `stem_all` from stem_threads.py as the docs print
+it, timed end to end (the pool, the slices, the stems back in one list in
+order), against one thread's `list(map(korvel.stem, words))` in the same
+round. Then what each thread does alone: the words split into one
+contiguous slice a thread, the threads started together on a barrier, the
+time running from then until the last has finished, in these variants:
 - `korvel.stem`, looked up as a module attribute at each call;
 - `stem`, bound to a local name once in each thread;
 - a `functools.partial(korvel.stem)` made in each thread;
 - `map(korvel.stem, words)`, which looks the function up once a thread;
 - `str.lower` on the same words, for what the interpreter itself scales to.
 
+Every result is checked. Each figure is the median of --rounds interleaved
+rounds (each round runs everything at every thread count once, in turn),
+with the slowest and fastest round beside it; speed-ups are taken within
+this run. The idle cores are counted from /proc/stat over a second before
+every round, among the cores this process may use.
+
 On a GIL build threads cannot scale, and the figures show it. Scaling is
-judged only where at least 8 cores are free (the cores this process may use,
-less the load average at the start) and the workload has a million tokens or
-more; a smaller one, like the committed sample, is a smoke run.
+judged only where at least 8 cores sat idle before every round and the
+workload has a million tokens or more; a smaller one is a smoke run.
 """
 
 import argparse
@@ -33,10 +38,9 @@ import threading
 import time
 from pathlib import Path
 
-import korvel
+from benchlib import RUNNING_TEXT, idle_cores, read_tokens, recipe, write_json
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tools"))
-import test_data  # noqa: E402  (tools/ is a folder of scripts, not a package)
+import korvel
 
 
 def module_attribute(words):
@@ -99,17 +103,33 @@ def gil_enabled():
     return getattr(sys, "_is_gil_enabled", lambda: True)()
 
 
+def rates(seconds, tokens, counts):
+    """M tokens a second: median, slowest and fastest round, for each count."""
+    return {
+        str(n): {
+            "median": tokens / statistics.median(seconds[n]) / 1e6,
+            "slowest": tokens / max(seconds[n]) / 1e6,
+            "fastest": tokens / min(seconds[n]) / 1e6,
+        }
+        for n in counts
+    }
+
+
+def cell(rate, base):
+    return f"{rate['median']:.2f} [{rate['slowest']:.2f}, {rate['fastest']:.2f}] {rate['median'] / base:.1f}x"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("tokens", type=Path, nargs="?", help="one token a line (default: hr-text-tokens.txt)")
+    parser.add_argument("tokens", type=Path, nargs="?", default=RUNNING_TEXT)
     parser.add_argument("--copies", type=int, default=8)
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--threads", default="")
     parser.add_argument("--variants", default="", help="comma-separated numbers of the variants to run (1-based)")
+    parser.add_argument("--json", type=Path, help="also write the figures to this file")
     arguments = parser.parse_args()
     if arguments.rounds < 5:
         parser.error("at least 5 rounds: each figure is a median")
-    arguments.tokens = arguments.tokens or test_data.corpus("hr-text-tokens.txt")
 
     cores = len(os.sched_getaffinity(0))
     counts = [int(n) for n in arguments.threads.split(",")] if arguments.threads else [1, 2, 4, 8, cores]
@@ -118,65 +138,103 @@ def main():
     if arguments.variants:
         names = list(VARIANTS)
         variants = {names[int(n) - 1]: VARIANTS[names[int(n) - 1]] for n in arguments.variants.split(",")}
+    stem_all = recipe("# stem_threads.py", "stem_threads").stem_all
 
-    raw = arguments.tokens.read_text(encoding="utf-8").split("\n")
-    tokens = [token for token in raw if token]
+    tokens = read_tokens(arguments.tokens)
     # Each copy is made of str objects of its own, as a longer text would be.
     words = [("".join(list(token))) for _ in range(arguments.copies) for token in tokens]
-    expected = {"stem": [korvel.stem(word) for word in words], "lower": [word.lower() for word in words]}
+    expected = {"stem": list(map(korvel.stem, words)), "lower": [word.lower() for word in words]}
 
     free_threaded = sysconfig.get_config_var("Py_GIL_DISABLED") == 1
-    load_before = os.getloadavg()
     build = " free-threaded" if free_threaded else ""
     print(f"Python {sys.version.split()[0]}{build}, GIL {'on' if gil_enabled() else 'off'}")
     print(f"{arguments.tokens.name} x{arguments.copies}: {len(words):,} tokens; {arguments.rounds} rounds")
-    print(f"cores: {cores} ({sorted(os.sched_getaffinity(0))}); load average {load_before[0]:.2f} at the start")
+    print(f"cores this process may use: {cores} ({sorted(os.sched_getaffinity(0))})")
 
+    idle = []
+    one_thread = []
+    recipe_seconds = {n: [] for n in counts}
     seconds = {(name, n): [] for name in variants for n in counts}
     for _ in range(arguments.rounds):
+        idle.append(idle_cores())
+        began = time.perf_counter()
+        stems = list(map(korvel.stem, words))
+        one_thread.append(time.perf_counter() - began)
+        if stems != expected["stem"]:
+            raise SystemExit("one thread's map gave other stems than before")
+        del stems
         for n in counts:
+            began = time.perf_counter()
+            stems = stem_all(words, n)
+            recipe_seconds[n].append(time.perf_counter() - began)
+            if stems != expected["stem"]:
+                raise SystemExit(f"stem_all on {n} threads gave wrong results")
+            del stems
             slices = split(words, n)
             for name, (function, kind) in variants.items():
                 taken, results = run_threads(function, slices)
                 if [stem for part in results for stem in part] != expected[kind]:
                     raise SystemExit(f"{name} on {n} threads gave wrong results")
                 seconds[(name, n)].append(taken)
-    load_after = os.getloadavg()
+                del results
 
-    def rate(name, n, pick=statistics.median):
-        return len(words) / pick(seconds[(name, n)]) / 1e6
-
+    base = len(words) / statistics.median(one_thread) / 1e6
+    recipe_rates = rates(recipe_seconds, len(words), counts)
+    variant_rates = {name: rates({n: seconds[(name, n)] for n in counts}, len(words), counts) for name in variants}
+    print(f"idle cores before each round: {', '.join(f'{value:.1f}' for value in idle)} of {cores}")
     print()
-    print("M tokens/s, median [slowest, fastest round]; speed-up against the same variant on one thread")
+    print(
+        "stem_all(words, threads), end to end: M tokens/s, median [slowest, fastest round], "
+        f"and the speed-up against one thread's list(map(korvel.stem, words)) at {base:.2f} M tokens/s"
+    )
+    print("| threads | " + " | ".join(str(n) for n in counts) + " |")
+    print("| --- |" + " ---: |" * len(counts))
+    print("| stem_all | " + " | ".join(cell(recipe_rates[str(n)], base) for n in counts) + " |")
+    print()
+    print("each thread on its own slice, from a barrier to the last thread's end: M tokens/s, and the")
+    print("speed-up against one thread's list(map(korvel.stem, words)) above")
     print("| variant | " + " | ".join(f"{n} thread{'s' if n > 1 else ''}" for n in counts) + " |")
     print("| --- |" + " ---: |" * len(counts))
     for name in variants:
-        cells = []
-        for n in counts:
-            cells.append(
-                f"{rate(name, n):.2f} [{rate(name, n, max):.2f}, {rate(name, n, min):.2f}] "
-                f"{rate(name, n) / rate(name, counts[0]):.1f}x"
-            )
-        print(f"| {name} | " + " | ".join(cells) + " |")
-    plain = next(iter(variants))
+        print(f"| {name} | " + " | ".join(cell(variant_rates[name][str(n)], base) for n in counts) + " |")
     print()
-    print(f"throughput against {plain} on {counts[0]} thread, same run")
-    print("| variant | " + " | ".join(f"{n}" for n in counts) + " |")
-    print("| --- |" + " ---: |" * len(counts))
-    for name in variants:
-        print(f"| {name} | " + " | ".join(f"{rate(name, n) / rate(plain, counts[0]):.1f}x" for n in counts) + " |")
-    print()
-    gil = "on" if gil_enabled() else "off"
-    print(f"GIL {gil} at the end; load average {load_after[0]:.2f} at the end (this run's threads included)")
-    # The load at the start is what other work on the machine left free.
-    free = cores - load_before[0]
-    if len(words) < 1_000_000:
-        print(f"a smoke run on {len(words):,} tokens, not a measurement: scaling is not judged from it")
-    elif free < 8:
-        print(f"about {free:.1f} cores were free (fewer than 8): scaling is not judged from this run")
-    else:
-        print(f"about {free:.1f} cores were free: scaling can be judged from this run")
+    print(f"GIL {'on' if gil_enabled() else 'off'} at the end")
+    verdict = judge(len(words), min(idle), recipe_rates, base)
+    print(verdict)
+    write_json(
+        arguments.json,
+        {
+            "free_threaded": free_threaded,
+            "tokens_file": arguments.tokens.name,
+            "copies": arguments.copies,
+            "tokens": len(words),
+            "rounds": arguments.rounds,
+            "cores": cores,
+            "idle_cores_before_each_round": [round(value, 2) for value in idle],
+            "one_thread_map_m_tokens_per_s": base,
+            "stem_all_m_tokens_per_s": recipe_rates,
+            "stem_all_speed_up": {n: rate["median"] / base for n, rate in recipe_rates.items()},
+            "each_thread_m_tokens_per_s": variant_rates,
+            "verdict": verdict,
+        },
+    )
     return 0
+
+
+def judge(tokens, fewest_idle, recipe_rates, base):
+    """Whether this run can show the recipe's scaling: 8 threads where 8
+    cores sat idle, on a real workload."""
+    if gil_enabled():
+        return "the GIL was on: threads run one at a time, and no scaling is to be judged"
+    if tokens < 1_000_000:
+        return f"a smoke run on {tokens:,} tokens, not a measurement: scaling is not judged from it"
+    if fewest_idle < 8:
+        return f"as few as {fewest_idle:.1f} cores sat idle before a round (fewer than 8): scaling is not judged"
+    if "8" not in recipe_rates:
+        return "no run on 8 threads: scaling is not judged"
+    speed_up = recipe_rates["8"]["median"] / base
+    aim = "meets" if speed_up >= 5 else "falls short of"
+    return f"at least {fewest_idle:.1f} cores sat idle: stem_all on 8 threads ran {speed_up:.1f}x, which {aim} 5x"
 
 
 if __name__ == "__main__":

@@ -2,14 +2,16 @@
 that they cannot go stale; the interpreters the pages name are those the
 classifiers claim."""
 
+import importlib
 import importlib.util
+import os
 import re
 import subprocess
 import sys
 import tomllib
 
 import pytest
-from conftest import FREE_THREADED, REPO, SANITIZED, corpus_text, markdown_blocks, python_block
+from conftest import FREE_THREADED, REPO, SANITIZED, corpus_text, markdown_blocks, only_where, python_block
 
 import korvel
 
@@ -77,6 +79,35 @@ def test_process_pool_recipe_keeps_every_line_in_order(recipe_folder):
     assert script.stdout.decode("utf-8") == stems
 
 
+COUNT_PROCESSES = """
+import os, sys
+sys.path.insert(0, sys.argv[1])
+import stem_file
+os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[:1])
+made = []
+class Pool(stem_file.ProcessPoolExecutor):
+    def __init__(self, processes):
+        made.append(processes)
+        super().__init__(processes)
+stem_file.ProcessPoolExecutor = Pool
+stem_file.main(sys.argv[2])
+print(made, file=sys.stderr)
+"""
+
+
+@only_where(hasattr(os, "sched_setaffinity") and os.cpu_count() > 1, "one core: every count agrees")
+def test_process_pool_recipe_starts_a_process_for_each_core_it_may_use(recipe_folder):
+    # Not os.cpu_count(), which counts the machine's cores, also those
+    # that a container or taskset keeps from this process.
+    text = recipe_folder / "text.txt"
+    text.write_text("kuca ljudi\n", encoding="utf-8")
+    result = subprocess.run(
+        [sys.executable, "-c", COUNT_PROCESSES, str(recipe_folder), str(text)], capture_output=True, text=True
+    )
+    assert result.returncode == 0, result.stderr
+    assert result.stderr.split("\n")[-2] == "[1]", result.stderr
+
+
 # The file for the memory test, and how far the reading process may grow on
 # it. On a free-threaded build, on 2 cores, the reader keeps about 25 MB
 # more, the same for files of 16, 64 and 192 MB: its allocator frees the
@@ -123,6 +154,75 @@ print(getattr(sys, "_is_gil_enabled", lambda: True)())
     result = subprocess.run([sys.executable, "-c", code, str(tmp_path)], capture_output=True, text=True)
     assert result.returncode == 0, result.stderr
     assert result.stdout.strip() == str(not FREE_THREADED)
+
+
+@pytest.fixture(scope="module")
+def stem_threads(tmp_path_factory):
+    folder = tmp_path_factory.mktemp("recipe")
+    (folder / "stem_threads.py").write_text(python_block("# stem_threads.py"), encoding="utf-8")
+    sys.path.insert(0, str(folder))
+    try:
+        yield importlib.import_module("stem_threads")
+    finally:
+        sys.path.remove(str(folder))
+        sys.modules.pop("stem_threads", None)
+
+
+GOOD = ["Najljepsih,", "kuca", "ljudi", "", "ΛόγοΣ"] * 20
+
+
+# The words, with bad ones put in at these places. With two, the first in
+# the words' order is the one raised, whichever thread meets its own first.
+@pytest.mark.parametrize(
+    "bad",
+    [
+        {0: 5},
+        {len(GOOD) - 1: None},
+        {37: b"kuca"},
+        {51: "\ud800"},
+        # In different slices: the later one's thread meets its own at once.
+        {33: None, 34: 5},  # on 3 threads
+        {14: None, 15: 5.0},  # on 7 threads
+        {3: "\ud800", 90: b""},
+    ],
+    ids=repr,
+)
+@pytest.mark.parametrize("threads", [1, 3, 7])
+def test_thread_recipe_raises_what_map_raises(stem_threads, bad, threads):
+    words = list(GOOD)
+    for where, word in bad.items():
+        words[where] = word
+    with pytest.raises(BaseException) as expected:
+        list(map(korvel.stem, words))
+    with pytest.raises(type(expected.value)) as raised:
+        stem_threads.stem_all(words, threads)
+    assert type(raised.value) is type(expected.value)
+    assert str(raised.value) == str(expected.value)
+
+
+@pytest.mark.parametrize("threads", [1, 2, 3])
+def test_thread_recipe_raises_from_a_later_chunk_of_a_slice(stem_threads, threads):
+    # Each thread stems its slice a chunk at a time: an error past the first
+    # chunk, before one in a later slice, is the one raised.
+    words = GOOD * 200
+    words[stem_threads.CHUNK * 2 + 5] = None
+    words[-1] = 5
+    with pytest.raises(TypeError) as expected:
+        list(map(korvel.stem, words))
+    with pytest.raises(TypeError) as raised:
+        stem_threads.stem_all(words, threads)
+    assert str(raised.value) == str(expected.value)
+    words[stem_threads.CHUNK * 2 + 5] = "kuca"
+    with pytest.raises(TypeError, match="int"):
+        stem_threads.stem_all(words, threads)
+
+
+def test_thread_recipe_gives_one_stem_a_word_in_order(stem_threads):
+    # More threads than words, one word, and word counts that do not divide
+    # evenly among the threads.
+    for words in (["kuca"], GOOD[:7], GOOD[:23]):
+        for threads in (1, 2, 5, 8, 100):
+            assert stem_threads.stem_all(words, threads) == list(map(korvel.stem, words)), (len(words), threads)
 
 
 def interpreter_rows():

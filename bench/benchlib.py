@@ -1,0 +1,119 @@
+"""What the bench scripts share: the recipes they time, as the Markdown
+pages print them; the committed corpus; what a figure's JSON records of the
+run that made it (the command, the commit, the machine's load)."""
+
+from __future__ import annotations
+
+import json
+import lzma
+import os
+import re
+import subprocess
+import sys
+import time
+import types
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[1]
+CORPUS = REPO / "tests" / "data" / "corpus"
+RUNNING_TEXT = CORPUS / "hr-text-tokens.txt.xz"
+WORD_FORMS = CORPUS / "hr-wordforms.txt.xz"
+
+
+def markdown_pages() -> list[Path]:
+    return [REPO / "README.md", *sorted((REPO / "docs").rglob("*.md"))]
+
+
+def python_block(first_line: str) -> str:
+    """The Python code block that starts with `first_line`, from README.md
+    or a page under docs/; where several pages print it, they must agree."""
+    found = {}
+    for page in markdown_pages():
+        if page.is_file():
+            for block in re.findall(r"```python\n(.*?)```", page.read_text(encoding="utf-8"), re.S):
+                if block.startswith(first_line):
+                    found[page.relative_to(REPO)] = block
+    if not found:
+        raise SystemExit(f"no python block in README.md or docs/ starts with {first_line!r}")
+    if len(set(found.values())) > 1:
+        raise SystemExit(f"the pages print different blocks for {first_line!r}: {sorted(map(str, found))}")
+    return next(iter(found.values()))
+
+
+def recipe(first_line: str, name: str) -> types.ModuleType:
+    """The block that starts with `first_line`, run as the module `name`."""
+    module = types.ModuleType(name)
+    exec(compile(python_block(first_line), f"{name}.py", "exec"), module.__dict__)
+    return module
+
+
+def read_text(path: Path) -> str:
+    """A UTF-8 file, decompressed first if its name ends in .xz."""
+    if not path.is_file():
+        raise SystemExit(f"{path} is missing: name a token file, one token a line")
+    data = path.read_bytes()
+    return (lzma.decompress(data) if path.suffix == ".xz" else data).decode("utf-8")
+
+
+def read_tokens(path: Path) -> list[str]:
+    return [token for token in read_text(path).split("\n") if token]
+
+
+def cpu_times(cpus: set[int]) -> tuple[int, int]:
+    """(idle, total) clock ticks so far, summed over `cpus`, from /proc/stat."""
+    idle = total = 0
+    with open("/proc/stat", encoding="ascii") as stat:
+        for line in stat:
+            name, *fields = line.split()
+            if name.startswith("cpu") and name[3:].isdigit() and int(name[3:]) in cpus:
+                ticks = [int(field) for field in fields[:8]]  # up to steal; guest time is inside user
+                idle += ticks[3] + ticks[4]  # idle and iowait
+                total += sum(ticks)
+    return idle, total
+
+
+def idle_cores(seconds: float = 1.0) -> float:
+    """How many of the cores this process may use sat idle over the next
+    `seconds`: the idle share of their time, times their count."""
+    cpus = os.sched_getaffinity(0)
+    idle_0, total_0 = cpu_times(cpus)
+    time.sleep(seconds)
+    idle_1, total_1 = cpu_times(cpus)
+    return len(cpus) * (idle_1 - idle_0) / max(1, total_1 - total_0)
+
+
+def commit() -> str:
+    """The commit measured, with "-dirty" when the work tree differs from it."""
+
+    def git(*arguments):
+        return subprocess.run(["git", *arguments], cwd=REPO, capture_output=True, text=True, check=False).stdout
+
+    head = git("rev-parse", "HEAD").strip() or "unknown"
+    return head + ("-dirty" if git("status", "--porcelain", "--untracked-files=no").strip() else "")
+
+
+def command() -> str:
+    """This run's command line, with paths inside the repository relative to
+    it; or the one that a wrapper script names in KORVEL_BENCH_COMMAND."""
+    if os.environ.get("KORVEL_BENCH_COMMAND"):
+        return os.environ["KORVEL_BENCH_COMMAND"]
+
+    def shown(argument):
+        path = Path(argument)
+        if path.is_absolute() and path.is_relative_to(REPO):
+            return str(path.relative_to(REPO))
+        return argument
+
+    script = Path(sys.argv[0]).resolve()
+    script_shown = str(script.relative_to(REPO)) if script.is_relative_to(REPO) else sys.argv[0]
+    return " ".join(["python", script_shown, *map(shown, sys.argv[1:])])
+
+
+def write_json(path: Path | None, figures: dict) -> None:
+    """Writes a run's figures, with the command and the commit that made them."""
+    if path is None:
+        return
+    record = {"command": command(), "commit": commit(), "python": sys.version.split()[0], **figures}
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(json.dumps(record, indent=2, ensure_ascii=False) + "\n", encoding="utf-8")
+    print(f"figures written to {path}")
