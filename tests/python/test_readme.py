@@ -117,7 +117,7 @@ def test_process_pool_recipe_starts_a_process_for_each_core_it_may_use(recipe_fo
 FILE_MB, GROWTH_MB = (192, 32) if FREE_THREADED else (64, 12)
 
 
-@pytest.mark.skipif(SANITIZED, reason="a sanitizer's quarantine makes resident memory grow by design")
+@only_where(not SANITIZED, "a sanitizer's quarantine makes resident memory grow by design")
 def test_process_pool_recipe_memory_stays_bounded(recipe_folder):
     words = corpus_text("hr-text-tokens.txt").split()
     line = " ".join(words[:1000])

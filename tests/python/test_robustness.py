@@ -18,9 +18,9 @@ import korvel
 # bytes a call would show as megabytes here.
 FLAT_BOUND_BYTES = 2 * 1024 * 1024
 
-needs_plain_allocator = pytest.mark.skipif(
-    SANITIZED, reason="a sanitizer's quarantine makes resident memory grow by design"
-)
+# Under a sanitizer these measure its allocator, not korvel: they run on
+# every other build.
+needs_plain_allocator = only_where(not SANITIZED, "a sanitizer's quarantine makes resident memory grow by design")
 
 
 def resident_bytes():
