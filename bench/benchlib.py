@@ -7,7 +7,6 @@ from __future__ import annotations
 import json
 import lzma
 import os
-import re
 import subprocess
 import sys
 import time
@@ -15,29 +14,24 @@ import types
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[1]
+# The one reader of the Markdown pages, shared with the tests.
+sys.path.insert(0, str(REPO / "tools"))
+import markdown_blocks  # noqa: E402  (tools/ is a folder of scripts, not a package)
+
 CORPUS = REPO / "tests" / "data" / "corpus"
 RUNNING_TEXT = CORPUS / "hr-text-tokens.txt.xz"
 WORD_FORMS = CORPUS / "hr-wordforms.txt.xz"
 
 
-def markdown_pages() -> list[Path]:
-    return [REPO / "README.md", *sorted((REPO / "docs").rglob("*.md"))]
-
-
 def python_block(first_line: str) -> str:
-    """The Python code block that starts with `first_line`, from README.md
-    or a page under docs/; where several pages print it, they must agree."""
-    found = {}
-    for page in markdown_pages():
-        if page.is_file():
-            for block in re.findall(r"```python\n(.*?)```", page.read_text(encoding="utf-8"), re.S):
-                if block.startswith(first_line):
-                    found[page.relative_to(REPO)] = block
-    if not found:
-        raise SystemExit(f"no python block in README.md or docs/ starts with {first_line!r}")
-    if len(set(found.values())) > 1:
-        raise SystemExit(f"the pages print different blocks for {first_line!r}: {sorted(map(str, found))}")
-    return next(iter(found.values()))
+    """The one Python code block of the pages (README.md, CONTRIBUTING.md,
+    docs/*.md) that starts with `first_line`, as tools/markdown_blocks.py
+    reads them: a recipe printed on no page, or on more than one, stops the
+    run, so no two pages can print it differently."""
+    try:
+        return markdown_blocks.python_block(first_line, REPO)
+    except LookupError as error:
+        raise SystemExit(str(error)) from None
 
 
 def recipe(first_line: str, name: str) -> types.ModuleType:

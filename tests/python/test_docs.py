@@ -188,6 +188,20 @@ def test_the_cli_prints_the_setup_commands(which):
     assert printed.startswith({"install": "python3 -m venv ", "test": "bash tests/run_all.sh"}[which])
 
 
+@pytest.mark.parametrize("second", ["print(1)\n", "print(2)\n"], ids=["the same", "a different one"])
+def test_a_recipe_printed_on_two_pages_is_refused(tmp_path, second):
+    # The tests and the bench scripts load a recipe by its first line: were
+    # it printed twice, the pages could drift apart and each reader time or
+    # test a different one.
+    (tmp_path / "docs").mkdir()
+    (tmp_path / "README.md").write_text("```python\n# twice.py\nprint(1)\n```\n", encoding="utf-8")
+    (tmp_path / "docs" / "recipes.md").write_text(f"```python\n# twice.py\n{second}```\n", encoding="utf-8")
+    with pytest.raises(LookupError, match=r"2 python blocks .*README\.md:2, recipes\.md:2"):
+        markdown_blocks.python_block("# twice.py", tmp_path)
+    (tmp_path / "docs" / "recipes.md").write_text("no recipe here\n", encoding="utf-8")
+    assert markdown_blocks.python_block("# twice.py", tmp_path) == "# twice.py\nprint(1)\n"
+
+
 def test_the_cli_fails_on_an_unknown_block():
     done = subprocess.run(
         [sys.executable, str(REPO / "tools" / "markdown_blocks.py"), "python-block", "# no_such_recipe.py"],
