@@ -373,6 +373,7 @@ class Runner:
             assert process.stdout is not None
             for line in process.stdout:
                 log.write(line)
+                log.flush()  # a background step's log can be followed as it runs
                 if echo:
                     sys.stdout.write(line)
                     sys.stdout.flush()
