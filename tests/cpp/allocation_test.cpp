@@ -22,12 +22,16 @@ void* counted_allocation(std::size_t size) {
 }
 }  // namespace
 
-void* operator new(std::size_t size) { return counted_allocation(size); }
-void* operator new[](std::size_t size) { return counted_allocation(size); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+// Exported, although the build hides symbols by default: the C++ runtime's
+// own calls (its sized deletes among them) must reach these too, and not a
+// sanitizer's, or a block would be freed by another allocator than made it.
+#define KORVEL_REPLACED [[gnu::visibility("default")]]
+KORVEL_REPLACED void* operator new(std::size_t size) { return counted_allocation(size); }
+KORVEL_REPLACED void* operator new[](std::size_t size) { return counted_allocation(size); }
+KORVEL_REPLACED void operator delete(void* memory) noexcept { std::free(memory); }
+KORVEL_REPLACED void operator delete[](void* memory) noexcept { std::free(memory); }
+KORVEL_REPLACED void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+KORVEL_REPLACED void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace korvel {
 namespace {
