@@ -2,6 +2,7 @@
 the sdist, each installed into a fresh virtual environment."""
 
 import importlib.metadata
+import re
 import subprocess
 import sys
 import tarfile
@@ -143,3 +144,21 @@ def test_stem_has_no_runtime_docstring_but_the_stub_documents_it():
 def test_stubtest_finds_the_stub_true_to_the_module(tmp_path):
     result = run(sys.executable, "-m", "mypy.stubtest", "korvel", cwd=tmp_path)
     assert result.returncode == 0, result.stdout + result.stderr
+
+
+def test_every_pinned_package_has_one_version():
+    # Each environment installs one file of requirements/; a package that
+    # two of them pin must be the same release in both (the Spark recipe's
+    # second set, which tries the newest pandas and pyspark, aside).
+    pins = {}
+    for path in sorted((REPO / "requirements").glob("*.txt")):
+        if path.name == "spark-newest.txt":
+            continue
+        for line in path.read_text(encoding="utf-8").splitlines():
+            line = line.split("#")[0].strip()
+            if "==" in line:
+                name, version = line.split("==")
+                name = re.sub(r"\[.*\]", "", name).strip().lower()
+                pins.setdefault(name, {})[path.name] = version.strip()
+    assert pins
+    assert {name: found for name, found in pins.items() if len(set(found.values())) > 1} == {}
