@@ -11,16 +11,17 @@ it is in. The README's test command (tests/run_all.sh) runs it.
 The host tier is what concerns this machine: the C++ tests, the x86-64
 stable-ABI wheel, and the Python tests on every CPython from 3.11 on that
 tools/find_pythons.sh finds, the third-party recipes on the oldest. The full
-tier adds the style check, CPython 3.14 and 3.15 in a Debian testing chroot,
-free-threaded 3.13 and its wheel, aarch64 cross-built and under emulation,
-the scalar build, the sanitizers, fuzzing and the benchmarks' smoke runs.
+tier adds the style check, the figures redrawn, CPython 3.14 and 3.15 in a
+Debian testing chroot, free-threaded 3.13 and its wheel, aarch64 cross-built
+and under emulation, the scalar build, the sanitizers, fuzzing and the
+benchmarks' smoke runs.
 
 Each step's output goes to the terminal and to build/logs/STEP.log. A step
 that fails does not stop the others, but those that need it do not run.
 The run ends with a table of each step's wall time, the steps and tests that
 could not run here and why (with CI=true any of them fails the run), and,
-when something failed, a last line naming it. It stdlib-only, so that any
-CPython from 3.11 on can run it before a venv exists.
+when something failed, a last line naming it. It is stdlib-only, so that
+any CPython from 3.11 on can run it before a venv exists.
 """
 
 from __future__ import annotations
@@ -325,7 +326,8 @@ class Runner:
     def status_of(self, name: str) -> str:
         if name not in self.by_name and name not in self.outcomes:
             return "absent"
-        self.done[name].wait() if name in self.done else None
+        if name in self.done:
+            self.done[name].wait()
         return self.outcomes[name].status
 
     def run_step(self, step: Step, echo: bool) -> None:
