@@ -6,10 +6,11 @@
 #      libraries have no wheels a minimal musl CPython could install), in a
 #      venv with the musl wheel from dist/ installed and the probe built
 #      for that interpreter with zig's C++;
-#   3. the stems of every corpus word list, in both modes, from that wheel
-#      and from the x86-64 glibc wheel, which must be equal.
+#   3. the stems of every corpus word list, in both modes, from that wheel,
+#      which must equal the reference stems of the x86-64 glibc wheel.
 # The musl wheel is built first (tools/build_wheel_musl.sh) when dist/ has
-# none as new as the sources. Arguments go to pytest.
+# none as new as the sources; the glibc stable-ABI wheel must be in dist/
+# (tools/build_wheel_abi3.sh). Arguments go to pytest.
 #
 #     bash tests/run_musl.sh [PYTEST_ARGS...]
 #     bash tests/run_musl.sh --check-wheel WHEEL MUSL_DIR
@@ -68,16 +69,6 @@ if [ "${1:-}" = "--check-wheel" ]; then
   exit
 fi
 
-# The seconds each step took, at the start of the next.
-step() {
-  [ -n "${step_name:-}" ] && echo "   ($step_name: $((SECONDS - step_start)) s)"
-  step_name=$1
-  step_start=$SECONDS
-  [ -n "$step_name" ] && echo "== musl: $step_name"
-  return 0
-}
-
-step "the musl CPython"
 status=0
 python=$(bash tools/build_musl_python.sh) || status=$?
 if [ "$status" = 2 ]; then
@@ -86,79 +77,54 @@ if [ "$status" = 2 ]; then
 fi
 [ "$status" = 0 ] || exit 1
 musl=$(bash tools/build_musl_python.sh --musl)
-host311=$(oldest_python) || exit 1
+reference=$(reference_stems) # fails at once without the glibc wheel
 
-# A wheel in dist/ for PLATFORM, unless the sources have changed since.
-fresh_wheel() {
-  local wheel
-  wheel=$(ls dist/korvel-*-cp311-abi3-*"$1".whl 2>/dev/null) || return 0
-  [ -z "$(find src CMakeLists.txt pyproject.toml -newer "$wheel" -print -quit)" ] && echo "$wheel"
-  return 0
-}
-
-step "the musllinux wheel"
-wheel=$(fresh_wheel musllinux_1_2_x86_64)
+echo "== the musllinux wheel"
+wheel=$(fresh_wheel_for "$python")
 toolchain=$PWD/build/musl-toolchain/toolchain.cmake
 if [ -z "$wheel" ] || [ ! -f "$toolchain" ]; then
   bash tools/build_wheel_musl.sh >build/build_wheel_musl.log 2>&1 || { cat build/build_wheel_musl.log; exit 1; }
-  wheel=$(fresh_wheel musllinux_1_2_x86_64)
+  wheel=$(fresh_wheel_for "$python")
 fi
 check_wheel "$wheel" "$musl"
+# The host's CMake and Ninja, and the zig wrappers' build venv, for the
+# probe and for the tests that build korvel from source.
+PATH="$PWD/build/venv-musl-wheel/bin:$PATH"
+export PATH
 
-step "the Python tests against $wheel"
 # The test requirements, and the build backend for the tests that build
 # korvel from source, as musllinux wheels that the host's pip resolves (the
 # musl CPython has no ssl to reach the index), installed by the musl pip
 # from that folder alone. The source builds use the host's CMake and Ninja
 # (scikit-build-core takes them from PATH) and zig's C++.
-tools=(build/venv-musl-wheel/bin/python -m pip)
-wheelhouse=build/musl-wheelhouse
-backend=$(grep -o 'scikit-build-core==[^ ]*' tools/build_wheel_musl.sh | head -n1)
-stamp=$( (cat tests/requirements.txt; echo "$backend $python") | sha256sum | cut -c1-16)
 venv=build/venv-musl
+wheelhouse=build/musl-wheelhouse
+backend=$(grep '^scikit-build-core==' requirements/wheels.txt)
+stamp=$( (cat requirements/tests.txt; echo "$backend $python") | sha256sum | cut -c1-16)
 if [ "$(cat "$venv/.korvel-requirements" 2>/dev/null)" != "$stamp" ]; then
+  start=$SECONDS
   rm -rf "$venv" "$wheelhouse"
-  "${tools[@]}" download -q --disable-pip-version-check --only-binary=:all: \
+  build/venv-musl-wheel/bin/python -m pip download -q --disable-pip-version-check --only-binary=:all: \
     --platform musllinux_1_2_x86_64 --platform musllinux_1_1_x86_64 \
     --python-version 3.11 --implementation cp --abi cp311 --abi abi3 --abi none \
-    -d "$wheelhouse" -r tests/requirements.txt "$backend"
-  make_venv "$python" "$venv" >/dev/null
-  "$venv/bin/python" -m pip install -q --disable-pip-version-check --no-index --find-links "$wheelhouse" \
-    -r tests/requirements.txt
+    -d "$wheelhouse" -r requirements/tests.txt "$backend"
+  run=$(make_venv "$python" "$venv")
+  pip_install "$run" --no-index --find-links "$wheelhouse" -r requirements/tests.txt
   echo "$stamp" >"$venv/.korvel-requirements"
-  echo "   (the test requirements installed: $((SECONDS - step_start)) s)"
+  echo "   (the test requirements installed: $((SECONDS - start)) s)"
 fi
-"$venv/bin/python" -m pip install -q --disable-pip-version-check --no-index --no-deps --force-reinstall "$wheel"
+run=$(make_venv "$python" "$venv")
+pip_install "$run" --no-index --no-deps --force-reinstall "$wheel"
 
+echo "== the Python tests on musl ($python, in $venv, $(basename "$wheel"))"
 probe=build/probe-musl
-PATH="$PWD/build/venv-musl-wheel/bin:$PATH" cmake --fresh -S . -B "$probe" -G Ninja --toolchain "$toolchain" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_PYTHON_MODULE=OFF -DKORVEL_PROBE=ON -DKORVEL_WERROR=ON \
-  -DPython_EXECUTABLE="$PWD/$venv/bin/python" >/dev/null
-PATH="$PWD/build/venv-musl-wheel/bin:$PATH" cmake --build "$probe" --parallel >/dev/null
-
+build_probe "$run" "$probe" --toolchain "$toolchain"
 KORVEL_PROBE_DIR=$PWD/$probe/tests/probe \
-KORVEL_WHEELHOUSE=$PWD/dist \
-SKBUILD_CMAKE_TOOLCHAIN_FILE=$toolchain \
-PIP_NO_INDEX=1 PIP_FIND_LINKS=$PWD/$wheelhouse \
-  "$venv/bin/python" -m pytest -q -rs -p no:cacheprovider -m "not thirdparty" tests/python "$@"
+  KORVEL_WHEELHOUSE=$PWD/dist \
+  SKBUILD_CMAKE_TOOLCHAIN_FILE=$toolchain \
+  PIP_NO_INDEX=1 PIP_FIND_LINKS=$PWD/$wheelhouse \
+  run_pytest "$run" -m "not thirdparty" "$@"
 
-step "the corpus stems against the x86-64 glibc wheel's"
-glibc_wheel=$(fresh_wheel manylinux2014_x86_64.manylinux_2_17_x86_64)
-rm -rf build/musl-stems
-mkdir -p build/musl-stems
-if [ -n "$glibc_wheel" ]; then
-  "$host311" -m zipfile -e "$glibc_wheel" build/musl-stems/glibc-korvel
-else
-  echo "(no x86-64 glibc wheel in dist/ as new as the sources: the glibc side is built from the tree)"
-  "$host311" -m pip install -q --root-user-action=ignore --no-deps --target build/musl-stems/glibc-korvel .
-fi
-"$host311" tools/stem_word_lists.py --korvel build/musl-stems/glibc-korvel build/musl-stems/glibc >/dev/null
-"$venv/bin/python" tools/stem_word_lists.py build/musl-stems/musl >/dev/null
-if diff -rq build/musl-stems/glibc build/musl-stems/musl; then
-  echo "stems: musl identical to glibc ($(ls build/musl-stems/musl | wc -l) lists and modes," \
-    "$(cat build/musl-stems/musl/* | wc -l) stems)"
-else
-  echo "stems: musl differs from glibc" >&2
-  exit 1
-fi
-step ""
+echo "== the corpus stems on musl against the x86-64 glibc wheel's"
+wheel_stems "$wheel" "$python" build/stems/musl
+compare_stem_folders "$reference" build/stems/musl musl
