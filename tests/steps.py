@@ -13,7 +13,8 @@ stable-ABI wheel, and the Python tests on every CPython from 3.11 on that
 tools/find_pythons.sh finds, the third-party recipes on the oldest. The full
 tier adds the style check, the figures redrawn, CPython 3.14 and 3.15 in a
 Debian testing chroot, free-threaded 3.13 and its wheel, aarch64 cross-built
-and under emulation, the scalar build, the sanitizers, fuzzing and the
+and under emulation, the musl wheel (built with zig's C++) on a musl CPython
+of its own build, the scalar build, the sanitizers, fuzzing and the
 benchmarks' smoke runs.
 
 Each step's output goes to the terminal and to build/logs/STEP.log. A step
@@ -171,6 +172,22 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             needs=("python-3.13t-build",),
         ),
         Step(
+            "musl-python-build",
+            "full",
+            "a musl CPython 3.11 built with gcc against Debian's musl 1.2.3 into the cache folder (once)",
+            sh("tools/build_musl_python.sh"),
+            packages=("gcc", "make", "binutils", "xz-utils"),
+            background=True,
+        ),
+        Step(
+            "wheel-musl",
+            "full",
+            "the x86-64 musl stable-ABI wheel (cp311-abi3, musllinux_1_2), built with zig's C++, into dist/",
+            sh("tools/build_wheel_musl.sh"),
+            packages=BUILD_PACKAGES,
+            needs=("musl-python-build", "wheel"),  # after the wheel step, which starts dist/ afresh
+        ),
+        Step(
             "wheel-aarch64",
             "full",
             "the aarch64 stable-ABI wheel, cross-built, into dist/",
@@ -218,6 +235,14 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             ),
             packages=BUILD_PACKAGES,
             needs=("wheel-3.13t", "wheel"),
+        ),
+        Step(
+            "musl",
+            "full",
+            "the Python tests on the musl CPython, its wheel installed, and its corpus stems against the glibc wheel's",
+            sh("tests/run_musl.sh", *pytest_args),
+            packages=BUILD_PACKAGES,
+            needs=("wheel-musl", "wheel"),
         ),
         Step(
             "aarch64-cpp",
@@ -293,9 +318,10 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
         ),
     ]
     # The order they run in: what needs no preparation first, so that the
-    # preparations have made the chroot, the sysroot and 3.13t by the time
-    # the steps that need them come.
-    late = ["wheel-aarch64", "aarch64-cpp", "aarch64-python", "aarch64-stems", "python-3.14", "python-3.15"]
+    # preparations have made the chroot, the sysroot, the musl CPython and
+    # 3.13t by the time the steps that need them come.
+    late = ["wheel-musl", "musl"]
+    late += ["wheel-aarch64", "aarch64-cpp", "aarch64-python", "aarch64-stems", "python-3.14", "python-3.15"]
     late += ["wheel-3.13t", "python-3.13t", "threads"]
     return sorted(steps, key=lambda step: late.index(step.name) + 1 if step.name in late else 0)
 

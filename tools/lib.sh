@@ -125,13 +125,15 @@ private_tmpdir() {
 
 # The wheel in dist/ that the interpreter PY installs (the stable-ABI wheel
 # for a build with the GIL, its own for a free-threaded one), for the machine
-# PY runs on, when it is at least as new as the sources; nothing otherwise.
+# and C library PY runs on (manylinux for glibc, musllinux for musl), when it
+# is at least as new as the sources; nothing otherwise.
 fresh_wheel_for() {
   local pattern wheel
   pattern=$("$1" -c 'import platform, sys, sysconfig
 minor = sys.version_info[1]
 tag = f"cp3{minor}-cp3{minor}t" if sysconfig.get_config_var("Py_GIL_DISABLED") else "cp311-abi3"
-print(f"korvel-*-{tag}-manylinux*_{platform.machine()}.whl")')
+libc = "musllinux" if (sysconfig.get_config_var("MULTIARCH") or "").endswith("-musl") else "manylinux"
+print(f"korvel-*-{tag}-{libc}*_{platform.machine()}.whl")')
   for wheel in "$KORVEL_ROOT"/dist/$pattern; do
     [ -f "$wheel" ] || continue
     if [ -z "$(cd "$KORVEL_ROOT" && find src CMakeLists.txt pyproject.toml -newer "$wheel" -print -quit)" ]; then
@@ -142,10 +144,12 @@ print(f"korvel-*-{tag}-manylinux*_{platform.machine()}.whl")')
 }
 
 # Builds the test-only extension (tests/probe) for the interpreter PY into
-# the folder DIR, with the CMake preset probe.
+# the folder DIR, with the CMake preset probe; the rest of the arguments go
+# to CMake's configure (a --toolchain, say).
 build_probe() {
   local python=$1 dir=$2
-  cmake --preset probe -B "$dir" --fresh -DPython_EXECUTABLE="$python" >/dev/null
+  shift 2
+  cmake --preset probe -B "$dir" --fresh -DPython_EXECUTABLE="$python" "$@" >/dev/null
   cmake --build "$dir" --parallel >/dev/null
 }
 

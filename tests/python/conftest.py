@@ -16,6 +16,9 @@ import test_data  # noqa: E402  (tools/ is a folder of scripts, not a package)
 # A free-threaded build (3.13t and later): no GIL, unless something turns it on.
 FREE_THREADED = sysconfig.get_config_var("Py_GIL_DISABLED") == 1
 
+# An interpreter on musl rather than glibc (tests/run_musl.sh).
+MUSL = (sysconfig.get_config_var("MULTIARCH") or "").endswith("-musl")
+
 SANITIZED = bool(os.environ.get("KORVEL_SANITIZED"))
 # The emulator the tests run under, if any (tests/run_aarch64.sh runs them
 # on aarch64 under qemu-user), for the few tests that cannot hold there.

@@ -13,7 +13,7 @@ import subprocess
 from pathlib import Path
 
 import pytest
-from conftest import REPO, markdown_blocks, only_where, unavailable
+from conftest import MUSL, REPO, markdown_blocks, only_where, unavailable
 
 import korvel
 
@@ -65,6 +65,11 @@ def section(name):
 
 
 @only_where(platform.machine() == "x86_64", "endbr64 is x86-64's landing pad")
+@only_where(
+    not MUSL,
+    "the musl wheel links in zig's libc++ and libc++abi, which zig builds without landing pads"
+    " (about 270 of their functions stored as pointers lack endbr64; korvel's own have it), as docs/platforms.md says",
+)
 def test_every_function_that_can_be_entered_indirectly_starts_with_endbr64():
     address, offset, size = section(".text")
     code = LIBRARY.read_bytes()

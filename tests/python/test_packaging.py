@@ -2,6 +2,7 @@
 the sdist, each installed into a fresh virtual environment."""
 
 import importlib.metadata
+import importlib.util
 import re
 import subprocess
 import sys
@@ -12,7 +13,7 @@ import zipfile
 from pathlib import Path
 
 import pytest
-from conftest import REPO
+from conftest import REPO, only_where
 
 pytestmark = pytest.mark.packaging
 
@@ -141,6 +142,11 @@ def test_stem_has_no_runtime_docstring_but_the_stub_documents_it():
     assert ast.unparse(function.args.args[1].annotation) == "str"  # any str is valid at run time
 
 
+@only_where(
+    importlib.util.find_spec("_sqlite3") is not None,
+    "this CPython has no sqlite3 (the minimal musl build of tools/build_musl_python.sh), and mypy's stubtest"
+    " stops on mypy's note that it falls back to a cache without it",
+)
 def test_stubtest_finds_the_stub_true_to_the_module(tmp_path):
     result = run(sys.executable, "-m", "mypy.stubtest", "korvel", cwd=tmp_path)
     assert result.returncode == 0, result.stdout + result.stderr

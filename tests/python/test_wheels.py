@@ -1,9 +1,9 @@
 """The portable wheels that tools/build_wheels.sh leaves in dist/: the
-stable-ABI wheel for CPython 3.11 and every later GIL build (for x86-64,
-and for aarch64 where it was cross-built), and the wheel for free-threaded
-CPython 3.13 (x86-64). Each installs, into a fresh virtual environment away
-from the source tree, exactly on the interpreters and machine it is for,
-and stems a word there."""
+stable-ABI wheel for CPython 3.11 and every later GIL build (for x86-64
+glibc and musl, and for aarch64 glibc where it was cross-built), and the
+wheel for free-threaded CPython 3.13 (x86-64 glibc). Each installs, into a
+fresh virtual environment away from the source tree, exactly on the
+interpreters, machine and C library it is for, and stems a word there."""
 
 import os
 import platform
@@ -15,7 +15,7 @@ import venv
 from pathlib import Path
 
 import pytest
-from conftest import FREE_THREADED, REPO, unavailable
+from conftest import FREE_THREADED, MUSL, REPO, unavailable
 
 pytestmark = pytest.mark.packaging
 
@@ -28,12 +28,12 @@ BUILT = {"cp311-abi3": "the stable-ABI wheel", "cp313-cp313t": "the free-threade
 
 
 def takes(wheel):
-    """Whether this interpreter can install the wheel: one for this machine,
-    and then a GIL build takes the stable-ABI wheel of its own or an earlier
-    version, a free-threaded build only the wheel of its own version and
-    build."""
+    """Whether this interpreter can install the wheel: one for this machine
+    and C library, and then a GIL build takes the stable-ABI wheel of its
+    own or an earlier version, a free-threaded build only the wheel of its
+    own version and build."""
     minor, abi, platforms = WHEEL_NAME.match(wheel.name).group(1, 2, 3)
-    if not platforms.endswith(f"_{platform.machine()}"):
+    if not platforms.endswith(f"_{platform.machine()}") or platforms.startswith("musllinux") != MUSL:
         return False
     own = f"cp3{sys.version_info[1]}{'t' if FREE_THREADED else ''}"
     if abi == "abi3":
@@ -54,12 +54,23 @@ def korvel_wheels():
     return wheels
 
 
-# The wheels each wheel step of tests/steps.py makes: its machine and tags.
+# The wheels each wheel step of tests/steps.py makes: its machine, C library
+# and tags.
 BUILT_BY = {
-    "wheel": ("x86_64", "cp311-abi3"),
-    "wheel-3.13t": ("x86_64", "cp313-cp313t"),
-    "wheel-aarch64": ("aarch64", "cp311-abi3"),
+    "wheel": ("x86_64", "glibc", "cp311-abi3"),
+    "wheel-3.13t": ("x86_64", "glibc", "cp313-cp313t"),
+    "wheel-musl": ("x86_64", "musl", "cp311-abi3"),
+    "wheel-aarch64": ("aarch64", "glibc", "cp311-abi3"),
 }
+
+
+def platform_tags(machine, libc):
+    """The platform tags that auditwheel gives a wheel for the machine and C
+    library: manylinux_2_17 (with its older name) for glibc, musllinux_1_2
+    for musl."""
+    if libc == "musl":
+        return f"musllinux_1_2_{machine}"
+    return f"manylinux2014_{machine}.manylinux_2_17_{machine}"
 
 
 def test_the_wheel_is_portable_and_for_the_stable_abi():
@@ -68,17 +79,18 @@ def test_the_wheel_is_portable_and_for_the_stable_abi():
         python, abi, platforms = wheel.name.removesuffix(".whl").split("-")[2:]
         tags.setdefault(platforms, set()).add(f"{python}-{abi}")
     machine = platform.machine()
-    if "cp311-abi3" not in tags.get(f"manylinux2014_{machine}.manylinux_2_17_{machine}", set()):
+    if "cp311-abi3" not in tags.get(platform_tags(machine, "musl" if MUSL else "glibc"), set()):
         unavailable(f"no stable-ABI wheel for {machine} in {WHEELHOUSE}: run tools/build_wheels.sh")
-    # Every wheel is manylinux_2_17 for a machine it is built for. A run of
-    # tests/steps.py says which of its wheel steps have passed so far, and
-    # then dist/ holds exactly their wheels; elsewhere (the wheels copied
-    # for another run, say) it holds no other.
+    # Every wheel is manylinux_2_17 or musllinux_1_2 for a machine and C
+    # library it is built for. A run of tests/steps.py says which of its
+    # wheel steps have passed so far, and then dist/ holds exactly their
+    # wheels; elsewhere (the wheels copied for another run, say) it holds no
+    # other.
     expected = {}
     steps = os.environ.get("KORVEL_WHEEL_STEPS")
-    for step, (name, tag) in BUILT_BY.items():
+    for step, (name, libc, tag) in BUILT_BY.items():
         if steps is None or step in steps.split():
-            expected.setdefault(f"manylinux2014_{name}.manylinux_2_17_{name}", set()).add(tag)
+            expected.setdefault(platform_tags(name, libc), set()).add(tag)
     if steps is None:
         assert all(tags[platforms] <= expected.get(platforms, set()) for platforms in tags), tags
     else:

@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# Builds korvel's wheel for musl Linux (Alpine and the images built on it)
+# into dist/, beside the other wheels: the same cp311-abi3 wheel, built with
+# zig's C++ for x86_64-linux-musl (clang with libc++ linked in statically,
+# so the extension needs musl's libc alone), repaired by auditwheel to the
+# musllinux_1_2 tag, and checked:
+#   - the tag is musllinux_1_2_x86_64, and nothing was copied into the wheel;
+#   - the extension's NEEDED list is musl's libc alone;
+#   - every libc symbol it leaves undefined is defined by the musl it is
+#     tested on (Debian's 1.2.3): zig links against stubs of a newer musl,
+#     and musl has no symbol versions, so nothing else would catch a call
+#     to a function that came later.
+# It leaves any other wheel in dist/ as it is.
+#
+# zig comes from PyPI (ziglang, pinned in requirements/musl.txt), in a venv
+# under the cache folder; its own cache, which holds libc++ and musl once
+# built (a few minutes, the first time), is $ZIG_GLOBAL_CACHE_DIR, by
+# default $KORVEL_CACHE/zig/cache. Debian's musl comes unpacked from
+# tools/build_musl_python.sh --musl.
+#
+# Two things auditwheel does not do on a glibc host are done here: it looks
+# for musl only at /lib/libc.musl-*.so.1, so its look-up is pointed at the
+# unpacked loader; and it takes musl's libc only under Alpine's name, while
+# an extension that zig links asks for libc.so, which auditwheel would copy
+# into the wheel, so the extension is made to ask for libc.musl-x86_64.so.1
+# first (musl's loader takes any libc.* name as itself).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+# shellcheck source=tools/lib.sh
+source tools/lib.sh
+
+PLATFORM=musllinux_1_2_x86_64
+TARGET=x86_64-linux-musl
+LIBC=libc.musl-x86_64.so.1
+
+if [ "$(uname -m)" != x86_64 ]; then
+  not_run "the musllinux wheel" "it is built on x86-64 only" || exit 1
+  exit 0
+fi
+if ! musl=$(bash tools/build_musl_python.sh --musl); then
+  not_run "the musllinux wheel" "Debian's musl could not be had here (see above)" || exit 1
+  exit 0
+fi
+loader=$musl/lib/ld-musl-x86_64.so.1
+
+oldest=$(oldest_python) || exit 1
+# zig, in a venv of its own under the cache folder, made anew when the pin changes.
+zig_venv=$KORVEL_CACHE/zig/venv-$(sha256sum requirements/musl.txt | cut -c1-12)
+zig_python=$(make_venv "$oldest" "$zig_venv")
+if [ ! -f "$zig_venv/.korvel-installed" ]; then
+  pip_install "$zig_python" -r requirements/musl.txt
+  touch "$zig_venv/.korvel-installed"
+fi
+zig=$("$zig_python" -c 'import pathlib, ziglang; print(pathlib.Path(ziglang.__file__).parent / "zig")')
+ZIG_GLOBAL_CACHE_DIR=${ZIG_GLOBAL_CACHE_DIR:-$KORVEL_CACHE/zig/cache}
+export ZIG_GLOBAL_CACHE_DIR
+
+# The build backend, CMake, Ninja, auditwheel and patchelf of the other
+# wheels (requirements/wheels.txt), outside build isolation: auditwheel runs
+# patchelf by name, and scikit-build-core looks for cmake and ninja on PATH.
+python=$(make_venv "$oldest" build/venv-musl-wheel)
+pip_install "$python" -r requirements/wheels.txt
+PATH="$(dirname "$python"):$PATH"
+export PATH
+
+# The compilers, archiver and CMake toolchain file, in the build folder
+# (tests/run_musl.sh builds the probe and the source builds with them).
+# zig builds its runtime (libc++, libc++abi, libunwind, compiler-rt, musl)
+# once for each kind of link it meets, and CMake's own checks link programs
+# without the flags of the extension's link. So every compile and link here
+# is optimised (a later -O on the line wins; with none, zig builds a debug
+# runtime with UBSan's as well) and link-time optimised like the extension
+# (else zig builds a second libc++ for the checks), and programs link to
+# musl dynamically like the extension (zig would link them statically, with
+# the whole of musl built for that).
+toolchain=$PWD/build/musl-toolchain
+mkdir -p "$toolchain"
+for tool in cc c++ ar ranlib; do
+  case $tool in
+    cc | c++) command="\"$zig\" $tool -target $TARGET -O2 -flto=thin -dynamic" ;;
+    *) command="\"$zig\" $tool" ;;
+  esac
+  printf '#!/bin/sh\nZIG_GLOBAL_CACHE_DIR=${ZIG_GLOBAL_CACHE_DIR:-%s}\nexport ZIG_GLOBAL_CACHE_DIR\nexec %s "$@"\n' \
+    "$ZIG_GLOBAL_CACHE_DIR" "$command" >"$toolchain/$tool"
+  chmod +x "$toolchain/$tool"
+done
+cat >"$toolchain/toolchain.cmake" <<EOF
+# zig's clang for $TARGET (written by tools/build_wheel_musl.sh).
+set(CMAKE_C_COMPILER "$toolchain/cc")
+set(CMAKE_CXX_COMPILER "$toolchain/c++")
+set(CMAKE_AR "$toolchain/ar" CACHE FILEPATH "")
+set(CMAKE_RANLIB "$toolchain/ranlib" CACHE FILEPATH "")
+set(CMAKE_CXX_COMPILER_AR "$toolchain/ar" CACHE FILEPATH "")
+set(CMAKE_CXX_COMPILER_RANLIB "$toolchain/ranlib" CACHE FILEPATH "")
+EOF
+
+# The build folder keeps zig's paths: made with another zig, it starts again.
+[ "$(cat build/musl-wheel-build/.korvel-zig 2>/dev/null)" = "$zig" ] || rm -rf build/musl-wheel-build
+mkdir -p build/musl-wheel-build
+echo "$zig" >build/musl-wheel-build/.korvel-zig
+rm -rf build/wheels-musl dist/korvel-*musllinux*.whl
+mkdir -p build/wheels-musl dist
+build_wheel "$python" build/wheels-musl . --no-build-isolation \
+  --config-settings=cmake.toolchain-file="$toolchain/toolchain.cmake" \
+  --config-settings=build-dir=build/musl-wheel-build --config-settings=cmake.define.KORVEL_WERROR=ON
+built=$(ls build/wheels-musl/korvel-*-cp311-abi3-*.whl)
+
+# The extension asks for musl's libc under Alpine's name, and the wheel's
+# RECORD gets the patched file's hash.
+"$python" - "$built" "$LIBC" <<'EOF'
+import base64, hashlib, subprocess, sys, tempfile, zipfile
+from pathlib import Path
+
+wheel, libc = Path(sys.argv[1]), sys.argv[2]
+with zipfile.ZipFile(wheel) as archive:
+    entries = [(info, archive.read(info)) for info in archive.infolist()]
+(record,) = [info.filename for info, _ in entries if info.filename.endswith(".dist-info/RECORD")]
+patched = {}
+with tempfile.TemporaryDirectory() as folder:
+    for info, data in entries:
+        if info.filename.endswith(".so"):
+            path = Path(folder) / Path(info.filename).name
+            path.write_bytes(data)
+            subprocess.run(["patchelf", "--replace-needed", "libc.so", libc, path], check=True)
+            patched[info.filename] = path.read_bytes()
+if not patched:
+    sys.exit(f"{wheel}: no extension in it")
+lines = []
+for line in dict((info.filename, data) for info, data in entries)[record].decode().splitlines():
+    name = line.split(",")[0]
+    if name in patched:
+        digest = base64.urlsafe_b64encode(hashlib.sha256(patched[name]).digest()).rstrip(b"=").decode()
+        line = f"{name},sha256={digest},{len(patched[name])}"
+    lines.append(line)
+with zipfile.ZipFile(wheel, "w", zipfile.ZIP_DEFLATED) as archive:
+    for info, data in entries:
+        if info.filename == record:
+            data = ("\n".join(lines) + "\n").encode()
+        archive.writestr(info, patched.get(info.filename, data))
+EOF
+
+# auditwheel, with its musl look-up pointed at the unpacked loader.
+auditwheel() {
+  "$python" -c 'import pathlib, sys
+import auditwheel.libc
+from auditwheel.main import main
+loader = pathlib.Path(sys.argv.pop(1))
+auditwheel.libc._find_musl_libc = lambda: loader
+sys.argv[0] = "auditwheel"
+sys.exit(main())' "$loader" "$@"
+}
+auditwheel repair --plat "$PLATFORM" -w dist "$built" >/dev/null
+auditwheel show dist/korvel-*musllinux*.whl
+wheel=$(ls dist/korvel-*musllinux*.whl)
+case "$(basename "$wheel")" in
+  korvel-*-cp311-abi3-"$PLATFORM".whl) ;;
+  *)
+    echo "build_wheel_musl: $wheel does not carry the $PLATFORM tag alone" >&2
+    exit 1
+    ;;
+esac
+bash tests/run_musl.sh --check-wheel "$wheel" "$musl"
+echo "$wheel"
