@@ -544,6 +544,9 @@ def main() -> int:
         print("Everything ran.")
     if not arguments.all and not arguments.only:
         print("The full tier, as CI runs it (root, about 3 GB more of disk): bash tests/run_all.sh --all")
+    # What went to standard output comes first, so that the line naming a
+    # failure is the last, where both streams go to one log.
+    sys.stdout.flush()
     if failed:
         names = ", ".join(f"{outcome.name} ({outcome.note})" for outcome in failed)
         print(f"FAILED: {names}", file=sys.stderr)
