@@ -376,7 +376,10 @@ def test_the_tool_runs_end_to_end_on_a_small_gold(tmp_path):
     assert {row["better"] for row in saved["modes"]} <= {"korvel aggressive", "korvel conservative", "neither"}
     assert "the forms of the running text" in saved["conflation F1 over forms by gold size"]
     assert saved["command"].startswith("python3 bench/quality.py --gold ")
-    assert len(saved["commit"]) == 40
+    if (REPO / ".git").exists():
+        assert len(saved["commit"]) == 40
+    else:  # a copy of the tree without its history, as in the testing chroot
+        assert saved["commit"] is None
     assert saved["running text"]["file"] == "text.txt.xz"
     assert quality.headline_table(saved) in run.stdout
     assert set(quality.docs_tables(saved)) == {*PAGE_TABLES}  # every table renders from what was saved

@@ -44,9 +44,11 @@ class Text(str):
 @needs_plain_allocator
 def test_a_million_calls_keep_memory_flat():
     words = mixed_words()
-    for word in words:  # warm-up: UTF-8 forms cached in the str objects
+    # Warm-up, the same calls as below: the UTF-8 forms cached in the str
+    # objects, and, under an emulator, the code of both calls translated.
+    for word in words:
         korvel.stem(word)
-        korvel.stem(word, "conservative")
+        korvel.stem(word, mode="conservative")
     before = resident_bytes()
     for _ in range(25):
         for word in words:
