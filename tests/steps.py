@@ -235,6 +235,9 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             ),
             packages=BUILD_PACKAGES,
             needs=("wheel-3.13t", "wheel"),
+            # mypy's newest releases need packages that have no free-threaded
+            # wheels yet; pip then falls back to a mypy that does not need them.
+            environment={"PIP_ONLY_BINARY": "ast-serialize,librt"},
         ),
         Step(
             "musl",
