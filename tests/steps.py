@@ -387,7 +387,11 @@ class Runner:
         built = [
             name for name, outcome in self.outcomes.items() if name.startswith("wheel") and outcome.status == "passed"
         ]
-        environment = {**os.environ, "KORVEL_WHEEL_STEPS": " ".join(sorted(built)), **step.environment}
+        # (None passed, as when --only leaves them out: the test then checks
+        # only that dist/ holds no wheel of another kind.)
+        environment = {**os.environ, **step.environment}
+        if built:
+            environment["KORVEL_WHEEL_STEPS"] = " ".join(sorted(built))
         start = time.monotonic()
         with open(log_path, "w", encoding="utf-8", errors="replace") as log:
             log.write(f"$ {shlex.join(step.command)}\n")
