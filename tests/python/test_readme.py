@@ -265,9 +265,9 @@ def test_the_set_up_names_the_debian_packages_the_host_tier_needs():
     # of Debian's own python3.
     ((_, region),) = markdown_blocks.marked(README, "host-tier packages")
     (line,) = re.findall(r"`apt-get install ([^`]+)`", region)
-    spec = importlib.util.spec_from_file_location("steps", REPO / "tests" / "steps.py")
-    steps = importlib.util.module_from_spec(spec)
+    found = importlib.util.spec_from_file_location("steps", REPO / "tests" / "steps.py")
+    steps = importlib.util.module_from_spec(found)
     sys.modules.setdefault("steps", steps)  # dataclasses look their module up there
-    spec.loader.exec_module(steps)
+    found.loader.exec_module(steps)
     needed = {*steps.BUILD_PACKAGES, *steps.RECIPE_PACKAGES, "python3-dev", "python3-venv"}
     assert sorted(line.split()) == sorted(needed)
