@@ -52,10 +52,8 @@ need_qemu() {
 # A private apt for arm64: its own configuration, lists, cache and an empty
 # dpkg status, with the host's sources (whatever mirrors it uses) copied in.
 private_apt() {
-  local apt=$base/apt
-  mkdir -p "$apt/etc/sources.list.d" "$apt/etc/preferences.d" "$apt/etc/apt.conf.d" "$apt/lists/partial" "$apt/archives/partial" \
-    "$apt/dpkg"
-  : >"$apt/dpkg/status"
+  local apt=$base/apt conf
+  conf=$(private_apt_config "$apt" arm64)
   rm -f "$apt/etc/sources.list.d/"*
   [ -f /etc/apt/sources.list ] && cp /etc/apt/sources.list "$apt/etc/sources.list"
   [ -f "$apt/etc/sources.list" ] || : >"$apt/etc/sources.list"
@@ -63,26 +61,7 @@ private_apt() {
   for file in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
     [ -f "$file" ] && cp "$file" "$apt/etc/sources.list.d/"
   done
-  cat >"$apt/apt.conf" <<EOF
-APT::Architecture "arm64";
-APT::Architectures { "arm64"; };
-APT::Install-Recommends "false";
-APT::Sandbox::User "root";
-Dir::Etc "$apt/etc";
-Dir::Etc::SourceList "$apt/etc/sources.list";
-Dir::Etc::SourceParts "$apt/etc/sources.list.d";
-Dir::Etc::Preferences "$apt/etc/preferences";
-Dir::Etc::PreferencesParts "$apt/etc/preferences.d";
-Dir::Etc::Trusted "/etc/apt/trusted.gpg";
-Dir::Etc::TrustedParts "/etc/apt/trusted.gpg.d";
-Dir::State "$apt";
-Dir::State::Lists "$apt/lists";
-Dir::State::status "$apt/dpkg/status";
-Dir::Cache "$apt";
-Dir::Cache::Archives "$apt/archives";
-Dir::Log "$apt";
-EOF
-  echo "$apt/apt.conf"
+  echo "$conf"
 }
 
 make_sysroot() {

@@ -93,11 +93,9 @@ codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 # status, with the host's sources (whatever mirrors they name) copied in,
 # each binary source also as a source-package one.
 private_apt() {
-  local apt=$base/apt file
+  local apt=$base/apt file conf
   rm -rf "$apt/etc"
-  mkdir -p "$apt/etc/sources.list.d" "$apt/etc/preferences.d" "$apt/etc/apt.conf.d" "$apt/lists/partial" \
-    "$apt/archives/partial" "$apt/dpkg"
-  : >"$apt/dpkg/status"
+  conf=$(private_apt_config "$apt" amd64)
   with_sources() { sed -n '/^[[:space:]]*deb[[:space:]]/{p;s/^\([[:space:]]*\)deb\([[:space:]]\)/\1deb-src\2/p}' "$1"; }
   if [ -f /etc/apt/sources.list ]; then
     with_sources /etc/apt/sources.list >"$apt/etc/sources.list"
@@ -110,26 +108,7 @@ private_apt() {
   for file in /etc/apt/sources.list.d/*.sources; do
     [ -f "$file" ] && sed 's/^Types:.*/Types: deb deb-src/' "$file" >"$apt/etc/sources.list.d/$(basename "$file")"
   done
-  cat >"$apt/apt.conf" <<EOF
-APT::Architecture "amd64";
-APT::Architectures { "amd64"; };
-APT::Install-Recommends "false";
-APT::Sandbox::User "root";
-Dir::Etc "$apt/etc";
-Dir::Etc::SourceList "$apt/etc/sources.list";
-Dir::Etc::SourceParts "$apt/etc/sources.list.d";
-Dir::Etc::Preferences "$apt/etc/preferences";
-Dir::Etc::PreferencesParts "$apt/etc/preferences.d";
-Dir::Etc::Trusted "/etc/apt/trusted.gpg";
-Dir::Etc::TrustedParts "/etc/apt/trusted.gpg.d";
-Dir::State "$apt";
-Dir::State::Lists "$apt/lists";
-Dir::State::status "$apt/dpkg/status";
-Dir::Cache "$apt";
-Dir::Cache::Archives "$apt/archives";
-Dir::Log "$apt";
-EOF
-  echo "$apt/apt.conf"
+  echo "$conf"
 }
 
 apt_updated=0

@@ -19,6 +19,7 @@
 #                         oldest_python unless it is there, and puts it first
 #                         on PATH for the rest of the script
 #   private_tmpdir        points TMPDIR at a folder removed at exit (sets the EXIT trap)
+#   private_apt_config DIR ARCH  lays out a private apt in DIR; prints its APT_CONFIG
 #
 # Everything pip installs goes into venvs under the clone's build/ (or under
 # KORVEL_CACHE); nothing goes into the user's Python or home but pip's cache.
@@ -203,4 +204,35 @@ compare_stem_folders() {
   done
   echo "stems on $name: differ from $reference" >&2
   return 1
+}
+
+# A private apt in DIR for the Debian architecture ARCH: its own
+# configuration, lists, cache and an empty dpkg status, so that apt-get
+# works without root and leaves the host's apt as it is. The caller puts
+# the sources into DIR/etc. Prints the configuration file, for APT_CONFIG.
+private_apt_config() {
+  local apt=$1 arch=$2
+  mkdir -p "$apt/etc/sources.list.d" "$apt/etc/preferences.d" "$apt/etc/apt.conf.d" "$apt/lists/partial" \
+    "$apt/archives/partial" "$apt/dpkg"
+  : >"$apt/dpkg/status"
+  cat >"$apt/apt.conf" <<EOF
+APT::Architecture "$arch";
+APT::Architectures { "$arch"; };
+APT::Install-Recommends "false";
+APT::Sandbox::User "root";
+Dir::Etc "$apt/etc";
+Dir::Etc::SourceList "$apt/etc/sources.list";
+Dir::Etc::SourceParts "$apt/etc/sources.list.d";
+Dir::Etc::Preferences "$apt/etc/preferences";
+Dir::Etc::PreferencesParts "$apt/etc/preferences.d";
+Dir::Etc::Trusted "/etc/apt/trusted.gpg";
+Dir::Etc::TrustedParts "/etc/apt/trusted.gpg.d";
+Dir::State "$apt";
+Dir::State::Lists "$apt/lists";
+Dir::State::status "$apt/dpkg/status";
+Dir::Cache "$apt";
+Dir::Cache::Archives "$apt/archives";
+Dir::Log "$apt";
+EOF
+  echo "$apt/apt.conf"
 }
