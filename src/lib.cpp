@@ -12,6 +12,7 @@
 #include "binding/module_body.hpp"
 #include "binding/owned.hpp"
 #include "binding/stem_call.hpp"
+#include "binding/stem_str.hpp"
 #include "pipeline/stem_mode.hpp"
 #include "pipeline/stemmer.hpp"
 
@@ -23,7 +24,7 @@ PyObject* stem(PyObject* /*module*/, PyObject* const* args, Py_ssize_t nargs, Py
   return korvel::binding::call_with_word_and_mode(args, nargs, kwnames,
                                                   [](std::string_view word, korvel::StemMode mode) {
                                                     const korvel::text::Form result = korvel::Stemmer(mode).stem(word);
-                                                    return korvel::binding::new_str(result.view());
+                                                    return korvel::binding::new_stem_str(result.view());
                                                   });
 }
 
