@@ -15,6 +15,7 @@
 #include "normalise/letter_rules.hpp"
 #include "pipeline/fast_spellings.hpp"
 #include "pipeline/finish_stem.hpp"
+#include "pipeline/head_filter.hpp"
 #include "pipeline/strip_punctuation.hpp"
 #include "text/bytes.hpp"
 
@@ -106,12 +107,16 @@ std::size_t first_rewrite(std::string_view text, const FastWord& word) noexcept 
 // Learns the new text's character count, and its hash when a table gave it.
 void respell(text::Form& form, const FastWord& word) noexcept {
   const std::string_view text = form.view();
-  if (const FastSpelling* spelling = FastSpellings.find(text, form.hash())) {
-    if (spelling->text == text) return;
-    form.assign(spelling->text);
-    form.cache_chars(spelling->chars);
-    form.cache_hash(spelling->hash);
-    return;
+  // Most words are in no table, which their first two bytes often show.
+  const HeadFilter& head = head_filter(static_cast<unsigned char>(word.low), static_cast<unsigned char>(word.low >> 8));
+  if (head.may_spell(word.size)) {
+    if (const FastSpelling* spelling = FastSpellings.find(text, form.hash())) {
+      if (spelling->text == text) return;
+      form.assign(spelling->text);
+      form.cache_chars(spelling->chars);
+      form.cache_hash(spelling->hash);
+      return;
+    }
   }
   if (!word.ascii) return;
   const std::size_t first = first_rewrite(text, word);
@@ -152,7 +157,7 @@ text::Form fast_stem(const FastWord& word, const IrregularForms& irregular, Stem
     strip_punctuation(form);
   }
   if (word.keeps_case) return form;
-  finish_stem(form, irregular, mode);
+  finish_filtered_stem(form, irregular, mode);
   return form;
 }
 

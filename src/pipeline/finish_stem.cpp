@@ -1,6 +1,7 @@
 #include "pipeline/finish_stem.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "data/irregular_forms_table.hpp"
@@ -34,18 +35,38 @@ static_assert(irregular_values_fit());
 
 }  // namespace
 
-void finish_stem(text::Form& current, const IrregularForms& irregular, StemMode mode) noexcept {
-  if (const auto value = irregular.lookup(current)) {
-    current.assign(*value);
-    return;
+namespace {
+
+template <bool Filtered>
+void finish(text::Form& current, const IrregularForms& irregular, StemMode mode) noexcept {
+  const HeadFilter* head = nullptr;
+  if constexpr (Filtered) {
+    const std::uint64_t first_two = current.bytes_from(0);
+    head = &head_filter(static_cast<unsigned char>(first_two), static_cast<unsigned char>(first_two >> 8));
+  }
+  if (!Filtered || head->may_be_irregular(current.size())) {
+    if (const auto value = irregular.lookup(current)) {
+      current.assign(*value);
+      return;
+    }
   }
   // The affix stages only shorten the form, so they work on views of it
   // and the result is moved into place once, at the end. Suffix stripping
   // starts from the character count the form already carries.
   const std::string_view whole = current.view();
-  const std::string_view rest = strip_prefix(whole);
+  const std::string_view rest = !Filtered || head->prefix ? strip_prefix(whole) : whole;
   const std::size_t chars = current.chars() - (whole.size() - rest.size());
   current.keep_only(strip_suffixes(rest, chars, mode));
+}
+
+}  // namespace
+
+void finish_stem(text::Form& current, const IrregularForms& irregular, StemMode mode) noexcept {
+  finish<false>(current, irregular, mode);
+}
+
+void finish_filtered_stem(text::Form& current, const IrregularForms& irregular, StemMode mode) noexcept {
+  finish<true>(current, irregular, mode);
 }
 
 }  // namespace korvel
