@@ -22,23 +22,25 @@
 #include "data/irregular_forms_table.hpp"
 #include "data/prefixes.hpp"
 #include "pipeline/fast_spellings.hpp"
+#include "pipeline/fast_word.hpp"
 
 namespace korvel {
 
 struct HeadFilter {
-  std::uint32_t spelling_lengths = 0;   // bit n: some spelling key of n bytes (n < 32)
   std::uint32_t irregular_lengths = 0;  // bit n: some irregular form of n bytes, either mode; bit 31: 31 or more
+  std::uint16_t spelling_lengths = 0;   // bit n - 1: some spelling key of n bytes, 1 <= n <= FastWordMaxBytes
   bool prefix = false;                  // some prefix starts with bytes of these classes
 
-  // Whether a key of `bytes` bytes can be in the spelling table: only words
-  // of the fast path, shorter than 32 bytes, are asked.
+  // Whether a key of `bytes` bytes can be in the spelling table, for a word
+  // of the fast path (1 to FastWordMaxBytes bytes).
   [[nodiscard]] constexpr bool may_spell(std::size_t bytes) const noexcept {
-    return ((spelling_lengths >> bytes) & 1U) != 0;
+    return ((spelling_lengths >> (bytes - 1)) & 1U) != 0;
   }
   [[nodiscard]] constexpr bool may_be_irregular(std::size_t bytes) const noexcept {
     return ((irregular_lengths >> (bytes < 31 ? bytes : 31)) & 1U) != 0;
   }
 };
+static_assert(FastWordMaxBytes <= 16 && sizeof(HeadFilter) == 8);
 
 namespace detail {
 
@@ -69,7 +71,9 @@ consteval std::array<HeadFilter, HeadClasses * HeadClasses> head_filters() {
   std::array<HeadFilter, HeadClasses * HeadClasses> filters{};
   for (const auto& entry : FastSpellings.entries()) {
     if (entry.key.empty()) throw "an empty spelling key";
-    if (entry.key.size() < 32) filters[head_index(entry.key)].spelling_lengths |= std::uint32_t{1} << entry.key.size();
+    if (entry.key.size() <= FastWordMaxBytes) {
+      filters[head_index(entry.key)].spelling_lengths |= static_cast<std::uint16_t>(1U << (entry.key.size() - 1));
+    }
   }
   for (const auto table : {data::ConservativeIrregularForms.entries(), data::AggressiveIrregularForms.entries()}) {
     for (const auto& entry : table) {
@@ -90,7 +94,9 @@ inline constexpr std::array<HeadFilter, HeadClasses* HeadClasses> HeadFilters = 
 // Every key passes its own filter: a lookup the filter rules out misses.
 consteval bool filters_admit_every_key() {
   for (const auto& entry : FastSpellings.entries()) {
-    if (entry.key.size() < 32 && !HeadFilters[head_index(entry.key)].may_spell(entry.key.size())) return false;
+    if (entry.key.size() <= FastWordMaxBytes && !HeadFilters[head_index(entry.key)].may_spell(entry.key.size())) {
+      return false;
+    }
   }
   for (const auto table : {data::ConservativeIrregularForms.entries(), data::AggressiveIrregularForms.entries()}) {
     for (const auto& entry : table) {
