@@ -1,7 +1,6 @@
 #include "pipeline/finish_stem.hpp"
 
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
 
 #include "data/irregular_forms_table.hpp"
@@ -37,13 +36,10 @@ static_assert(irregular_values_fit());
 
 namespace {
 
+// The stages in order; with a head filter (the fast path), a lookup that
+// the filter rules out is passed over.
 template <bool Filtered>
-void finish(text::Form& current, const IrregularForms& irregular, StemMode mode) noexcept {
-  const HeadFilter* head = nullptr;
-  if constexpr (Filtered) {
-    const std::uint64_t first_two = current.bytes_from(0);
-    head = &head_filter(static_cast<unsigned char>(first_two), static_cast<unsigned char>(first_two >> 8));
-  }
+void finish(text::Form& current, const IrregularForms& irregular, StemMode mode, const HeadFilter* head) noexcept {
   if (!Filtered || head->may_be_irregular(current.size())) {
     if (const auto value = irregular.lookup(current)) {
       current.assign(*value);
@@ -62,11 +58,12 @@ void finish(text::Form& current, const IrregularForms& irregular, StemMode mode)
 }  // namespace
 
 void finish_stem(text::Form& current, const IrregularForms& irregular, StemMode mode) noexcept {
-  finish<false>(current, irregular, mode);
+  finish<false>(current, irregular, mode, nullptr);
 }
 
-void finish_filtered_stem(text::Form& current, const IrregularForms& irregular, StemMode mode) noexcept {
-  finish<true>(current, irregular, mode);
+void finish_filtered_stem(text::Form& current, const IrregularForms& irregular, StemMode mode,
+                          const HeadFilter& head) noexcept {
+  finish<true>(current, irregular, mode, &head);
 }
 
 }  // namespace korvel

@@ -16,8 +16,9 @@ namespace korvel {
 void finish_stem(text::Form& current, const IrregularForms& irregular, StemMode mode) noexcept;
 
 // The same, for the fast path: the irregular-forms lookup and the prefix
-// stage are passed over where the head filter of the form's first two bytes
-// says they can only miss.
-void finish_filtered_stem(text::Form& current, const IrregularForms& irregular, StemMode mode) noexcept;
+// stage are passed over where `head`, the head filter of the form's first
+// two bytes, says they can only miss.
+void finish_filtered_stem(text::Form& current, const IrregularForms& irregular, StemMode mode,
+                          const HeadFilter& head) noexcept;
 
 }  // namespace korvel
