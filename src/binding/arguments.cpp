@@ -140,7 +140,8 @@ bool bind_arguments(const Parameters& parameters, PyObject* const* args, Py_ssiz
 }
 
 bool read_text(PyObject* object, const char* parameter, std::string_view& text) noexcept {
-  if (PyUnicode_Check(object)) {
+  // An exact str, nearly every argument, is known without a call.
+  if (Py_IS_TYPE(object, &PyUnicode_Type) || PyUnicode_Check(object)) {
     Py_ssize_t size = 0;
     const char* utf8 = PyUnicode_AsUTF8AndSize(object, &size);
     if (utf8 != nullptr) {

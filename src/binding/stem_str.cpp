@@ -37,9 +37,7 @@ Py_ssize_t widen(std::string_view text, wchar_t* out) noexcept {
 
 }  // namespace
 
-PyObject* new_stem_str(std::string_view stem) noexcept {
-  bool ascii = true;
-  for (const char byte : stem) ascii = ascii && static_cast<unsigned char>(byte) < 0x80;
+PyObject* new_stem_str(std::string_view stem, bool ascii) noexcept {
   // An ASCII text is its own Latin-1, and that decoder does the least.
   if (ascii) return PyUnicode_DecodeLatin1(stem.data(), static_cast<Py_ssize_t>(stem.size()), nullptr);
   // UTF-8 with a character beyond ASCII costs the interpreter's decoder a

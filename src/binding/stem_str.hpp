@@ -10,7 +10,7 @@ namespace korvel::binding {
 
 // A new str of the UTF-8 text `stem`, equal to what new_str gives for it
 // (and with its errors), made the cheapest way the stable ABI offers for
-// the text at hand.
-[[nodiscard]] PyObject* new_stem_str(std::string_view stem) noexcept;
+// the text at hand; `ascii` says whether every byte of it is ASCII.
+[[nodiscard]] PyObject* new_stem_str(std::string_view stem, bool ascii) noexcept;
 
 }  // namespace korvel::binding
