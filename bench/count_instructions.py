@@ -32,8 +32,8 @@ picks, so import and start-up costs cancel; the runs are made repeatable
 with PYTHONHASHSEED=0, a fixed environment, no bytecode written, and
 address-space randomisation off (setarch -R) where the machine allows it.
 The same build counts the same to the instruction; rebuilding the same code
-elsewhere (another folder, another venv) has moved korvel.stem's figure by
-up to 1.5 a token and the floors' by 0.2.
+(another folder, another venv) has moved korvel.stem's figure within 3
+instructions a token and the floors' within 0.2.
 
 Each set of runs is made in two states of the tokens' UTF-8 forms (--utf8
 picks one): "cached", with those forms made in every run before the loop
