@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Prints the tables of bench/profile.sh from its callgrind runs.
 
-    python3 bench/profile_report.py BUILD_DIR TOKEN_FILE MODE
+    python3 bench/profile_report.py BUILD_DIR TOKEN_FILE MODE [--lto LTO_DIR]
 
 BUILD_DIR holds, for each entry point (stem, staged) and set of words (all,
 declined), the annotated counts callgrind.<entry>.<words>.txt
 (callgrind_annotate --inclusive=yes) and run.<entry>.<words>.txt, whose first
 field is the number of tokens stemmed. The figures are each function's
 inclusive counts divided by that number; TOKEN_FILE and MODE only name the
-run. See bench/profile.sh for the method.
+run. LTO_DIR holds the same runs of the build with link-time optimisation,
+where only callgrind's own output, callgrind.<entry>.<words>.out, is read:
+its total is the whole collected loop. See bench/profile.sh for the method.
 """
 
 import argparse
@@ -42,6 +44,51 @@ def load(build, entry, words):
     rows = read_rows(f"{build}/callgrind.{entry}.{words}.txt")
     count = int(open(f"{build}/run.{entry}.{words}.txt").read().split()[0])
     return rows, count
+
+
+def collected(out_file):
+    """The totals of a callgrind output file, by event: what the collected
+    function (--toggle-collect) cost with all it called."""
+    events = totals = None
+    for line in open(out_file, encoding="utf-8", errors="replace"):
+        if line.startswith("events:"):
+            events = line.split()[1:]
+        elif line.startswith(("summary:", "totals:")):
+            totals = [int(value) for value in line.split()[1:]]
+    if not events or not totals or not totals[0]:
+        raise SystemExit(f"{out_file}: callgrind collected nothing (is korvel_profile_stem_all in the driver?)")
+    return dict(zip(events, totals, strict=False))
+
+
+def lto_tables(lto):
+    """Stemmer::stem and the stages alone in the build with link-time
+    optimisation, counted whole, over every token and the declined ones."""
+    runs = {}
+    for entry in ("stem", "staged"):
+        for words in ("all", "declined"):
+            count = int(open(f"{lto}/run.{entry}.{words}.txt").read().split()[0])
+            runs[entry, words] = (figures(collected(f"{lto}/callgrind.{entry}.{words}.out"), count), count)
+    print(
+        "In the build that ships (Release with link-time optimisation, as the wheel is built), the pipeline "
+        "is inlined into the driver's loop, which is counted whole (its own few instructions included):"
+    )
+    print("| loop over | instructions | branches | mispredicted |")
+    print("| --- | ---: | ---: | ---: |")
+    names = {"stem": "Stemmer::stem", "staged": "Stemmer::stem_staged"}
+    for (entry, words), ((ir, branches, missed), count) in runs.items():
+        if count:
+            label = "every token" if words == "all" else f"the {count:,} declined tokens"
+            print(f"| {names[entry]}, {label} | {ir:.1f} | {branches:.1f} | {missed:.2f} |")
+    print()
+    (stem_ir, _, stem_missed), declined = runs["stem", "declined"]
+    (staged_ir, _, staged_missed), _ = runs["staged", "declined"]
+    print(f"Stemmer::stem with LTO: {runs['stem', 'all'][0][0]:.1f} instructions a word over every token.")
+    if declined:
+        print(
+            f"The {declined:,} declined tokens with LTO: Stemmer::stem {stem_ir:.1f} instructions a word, "
+            f"Stemmer::stem_staged {staged_ir:.1f}: {stem_ir - staged_ir:+.1f} for trying the fast path "
+            f"({stem_missed - staged_missed:+.2f} mispredicted)"
+        )
 
 
 def find(rows, pattern):
@@ -87,6 +134,7 @@ def main(argv=None):
     parser.add_argument("build", help="the folder of the callgrind runs")
     parser.add_argument("tokens", help="the token file profiled")
     parser.add_argument("mode", help="the mode profiled")
+    parser.add_argument("--lto", help="the folder of the same runs in the build with link-time optimisation")
     arguments = parser.parse_args(argv)
     build, tokens, mode = arguments.build, arguments.tokens, arguments.mode
 
@@ -138,6 +186,9 @@ def main(argv=None):
             f"Stemmer::stem_staged {alone[0]:.1f}: {through_stem[0] - alone[0]:.1f} more for trying the fast path "
             f"({through_stem[2] - alone[2]:+.2f} mispredicted)"
         )
+    if arguments.lto:
+        print()
+        lto_tables(arguments.lto)
     return 0
 
 

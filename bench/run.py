@@ -13,16 +13,26 @@ round beside it, for:
 - korvel.stem, Aggressive (the default) and Conservative, with the mode by
   keyword (through functools.partial) and by position;
 - str.lower, a floor for any per-token function;
+- korvel_frozen_floor.echo, the frozen floor
+  (bench/frozen_floor_module.cpp): a fixed boundary, independent of korvel,
+  that binds (word, mode) by hand, reads both texts, compares the mode with
+  "conservative", copies the word and returns it as a new str; it never
+  changes, so korvel.stem ÷ it shows every gain, the binding's included;
 - korvel_floor.echo, korvel's own argument binding and text conversion
-  around no stemming at all: the cost of the boundary (built by
-  bench/run.sh; --floor-dir says where);
+  around no stemming at all: the cost of today's boundary, which moves with
+  it (both floors are built by bench/run.sh; --floor-dir says where);
 - PyStemmer's Serbian stemmer, the peer (pip install PyStemmer), three ways:
   with its default cache, with no cache, and its batch stemWords on the
   whole list; ratios are taken to the fastest of the three, its best.
 
-Ratios are taken between figures of the same run. The idle cores are
-counted from /proc/stat over a second before each file. With --json OUT
-the figures are also written to OUT, with the command and the commit.
+Each floor is timed with no mode, with mode="conservative" by keyword
+(through functools.partial, as korvel's conservative row is) and with it
+by position, and each korvel row is divided by the floor called the same
+way. Ratios are taken between figures of the same run; after each table
+come those the speed targets are set on: korvel.stem ÷ the frozen floor in
+both modes, and ÷ PyStemmer at its best. The idle cores are counted from
+/proc/stat over a second before each file. With --json OUT the figures and
+those ratios are also written to OUT, with the command and the commit.
 Nothing here asserts a time; CI runs it on the sample only so that it keeps
 working.
 """
@@ -75,10 +85,20 @@ def interleaved_ns_per_token(candidates: dict, tokens: list[str], repeat: int) -
     return runs
 
 
-def load_floor(folder: Path):
+# The floors bench/run.sh builds: (module, the name of its rows).
+FLOORS = {"korvel_frozen_floor": "frozen floor", "korvel_floor": "boundary floor"}
+# Each korvel row and the suffix of the floor row called the same way.
+SAME_CALL = {
+    "korvel.stem (aggressive)": "",
+    "korvel.stem (conservative)": " (mode=)",
+    "korvel.stem (conservative, positional)": " (positional)",
+}
+
+
+def load_floor(folder: Path, name: str):
     sys.path.insert(0, str(folder))
     try:
-        return importlib.import_module("korvel_floor")
+        return importlib.import_module(name)
     except ImportError:
         return None
     finally:
@@ -93,13 +113,14 @@ def candidates(floor_dir: Path) -> dict:
         "korvel.stem (conservative, positional)": positional(korvel.stem, "conservative"),
         "str.lower": per_token(str.lower),
     }
-    floor = load_floor(floor_dir)
-    if floor is not None:
-        found["boundary floor"] = per_token(floor.echo)
-        found["boundary floor (mode=)"] = per_token(functools.partial(floor.echo, mode="conservative"))
-        found["boundary floor (positional)"] = positional(floor.echo, "conservative")
-    else:
-        print(f"note: korvel_floor is not built in {floor_dir}; run bench/run.sh", file=sys.stderr)
+    for module, row in FLOORS.items():
+        floor = load_floor(floor_dir, module)
+        if floor is None:
+            print(f"note: {module} is not built in {floor_dir}; run bench/run.sh", file=sys.stderr)
+            continue
+        found[row] = per_token(floor.echo)
+        found[f"{row} (mode=)"] = per_token(functools.partial(floor.echo, mode="conservative"))
+        found[f"{row} (positional)"] = positional(floor.echo, "conservative")
     try:
         import Stemmer
     except ImportError:
@@ -113,38 +134,65 @@ def candidates(floor_dir: Path) -> dict:
     return found
 
 
-def ratio(value: float, base: float | None) -> str:
-    return f"{value / base:.2f}" if base else "-"
+def ratio(value: float | None, base: float | None) -> str:
+    return f"{value / base:.2f}" if value and base else "-"
+
+
+def target_ratios(figures: dict[str, float], peer: float | None) -> dict[str, float | None]:
+    """The ratios the speed targets are set on: korvel.stem against the
+    frozen floor called the same way, and against PyStemmer at its best."""
+
+    def over(name: str, base: float | None) -> float | None:
+        value = figures.get(name)
+        return value / base if value and base else None
+
+    return {
+        "korvel.stem ÷ frozen floor": over("korvel.stem (aggressive)", figures.get("frozen floor")),
+        'korvel.stem(w, mode="conservative") ÷ frozen floor (mode=)': over(
+            "korvel.stem (conservative)", figures.get("frozen floor (mode=)")
+        ),
+        'korvel.stem(w, "conservative") ÷ frozen floor (positional)': over(
+            "korvel.stem (conservative, positional)", figures.get("frozen floor (positional)")
+        ),
+        "korvel.stem ÷ PyStemmer at its best": over("korvel.stem (aggressive)", peer),
+        'korvel.stem(w, mode="conservative") ÷ PyStemmer at its best': over("korvel.stem (conservative)", peer),
+    }
 
 
 def report(path: Path, repeat: int, floor_dir: Path) -> dict:
     tokens = read_tokens(path)
     idle = idle_cores()
-    runs = interleaved_ns_per_token(candidates(floor_dir), tokens, repeat)
+    found = candidates(floor_dir)
+    for name, run in found.items():
+        # A floor must give back every token as it is, in every mode.
+        if name.startswith(tuple(FLOORS.values())) and run(tokens) != tokens:
+            raise SystemExit(f"{name} did not return every token unchanged")
+    runs = interleaved_ns_per_token(found, tokens, repeat)
     figures = {name: statistics.median(values) for name, values in runs.items()}
     lower = figures.get("str.lower")
     peers = [value for name, value in figures.items() if name.startswith("PyStemmer")]
     peer = min(peers) if peers else None
-    floors = {
-        "korvel.stem (aggressive)": figures.get("boundary floor"),
-        "korvel.stem (conservative)": figures.get("boundary floor (mode=)"),
-        "korvel.stem (conservative, positional)": figures.get("boundary floor (positional)"),
-    }
+    frozen = {name: figures.get("frozen floor" + suffix) for name, suffix in SAME_CALL.items()}
+    floors = {name: figures.get("boundary floor" + suffix) for name, suffix in SAME_CALL.items()}
     print(
         f"\n{path.name}: {len(tokens):,} tokens, median of {repeat} interleaved rounds [lowest, highest]; "
         f"{idle:.1f} cores idle before"
     )
     print(
-        f"| {'function':<40} | {'ns/token':>8} | {'spread':>15} | {'× str.lower':>11} | {'× floor':>7} "
-        f"| {'× PyStemmer best':>16} |"
+        f"| {'function':<40} | {'ns/token':>8} | {'spread':>15} | {'× str.lower':>11} | {'× frozen floor':>14} "
+        f"| {'× floor':>7} | {'× PyStemmer best':>16} |"
     )
-    print(f"|{'-' * 42}|{'-' * 9}:|{'-' * 16}:|{'-' * 12}:|{'-' * 8}:|{'-' * 17}:|")
+    print(f"|{'-' * 42}|{'-' * 9}:|{'-' * 16}:|{'-' * 12}:|{'-' * 15}:|{'-' * 8}:|{'-' * 17}:|")
     for name, value in figures.items():
         spread = f"[{min(runs[name]):.1f}, {max(runs[name]):.1f}]"
         print(
             f"| {name:<40} | {value:8.1f} | {spread:>15} | {ratio(value, lower):>11} "
-            f"| {ratio(value, floors.get(name)):>7} | {ratio(value, peer):>16} |"
+            f"| {ratio(value, frozen.get(name)):>14} | {ratio(value, floors.get(name)):>7} | {ratio(value, peer):>16} |"
         )
+    targets = target_ratios(figures, peer)
+    print("The ratios the targets are set on (the frozen floor is called as korvel.stem is):")
+    for name, value in targets.items():
+        print(f"  {name}: {ratio(value, 1.0)}")
     return {
         "tokens": len(tokens),
         "rounds": repeat,
@@ -152,6 +200,7 @@ def report(path: Path, repeat: int, floor_dir: Path) -> dict:
         "ns_per_token": {
             name: {"median": figures[name], "lowest": min(runs[name]), "highest": max(runs[name])} for name in figures
         },
+        "ratios": targets,
     }
 
 

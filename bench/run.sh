@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs korvel's benchmarks: the C++ micro-benchmark of the
 # pipeline beside Snowball's Serbian stemmer in C, then the Python harness
-# (korvel.stem against str.lower, the boundary-only floor and PyStemmer).
+# (korvel.stem against str.lower, the frozen floor, the boundary-only floor and PyStemmer).
 #
 #     bash bench/run.sh [--json OUT] [TOKEN_FILE ...]   (default: bench/data/hr-sample-tokens.txt)
 #     KORVEL_BENCH_QUICK=1 bash bench/run.sh            (one short pass, as CI runs it)

@@ -313,6 +313,13 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             packages=BUILD_PACKAGES + ("valgrind", "libbenchmark-dev", "libstemmer-dev"),
         ),
         Step(
+            "instructions",
+            "full",
+            "korvel.stem's instructions a token from Python beside the floors (callgrind) on the committed sample",
+            sh("bench/count_instructions.sh", "--utf8", "cached"),
+            packages=BUILD_PACKAGES + ("valgrind", "libbenchmark-dev", "libstemmer-dev"),
+        ),
+        Step(
             "threads",
             "full",
             "thread scaling on free-threaded 3.13, on the committed sample (a smoke run, not a measurement)",
