@@ -5,7 +5,6 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
-#include <optional>
 #include <string_view>
 
 #include "binding/errors.hpp"
@@ -15,8 +14,7 @@ namespace {
 
 PyObject* echo(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return korvel::binding::call_with_word_and_mode(
-      args, nargs, kwnames,
-      [](std::string_view word, std::optional<std::string_view>) { return korvel::binding::new_str(word); });
+      args, nargs, kwnames, [](std::string_view word, korvel::StemMode) { return korvel::binding::new_str(word); });
 }
 
 PyMethodDef FloorMethods[] = {

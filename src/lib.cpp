@@ -6,13 +6,13 @@
 #include <Python.h>
 
 #include <atomic>
-#include <optional>
 #include <string_view>
 
 #include "binding/errors.hpp"
 #include "binding/module_body.hpp"
 #include "binding/owned.hpp"
 #include "binding/stem_call.hpp"
+#include "binding/stem_str.hpp"
 #include "pipeline/stem_mode.hpp"
 #include "pipeline/stemmer.hpp"
 
@@ -22,11 +22,9 @@ using korvel::binding::Owned;
 
 PyObject* stem(PyObject* /*module*/, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return korvel::binding::call_with_word_and_mode(
-      args, nargs, kwnames, [](std::string_view word, std::optional<std::string_view> mode_text) {
-        // Without a mode the default, "aggressive", selects Aggressive.
-        const korvel::StemMode mode = mode_text ? korvel::mode_from_text(*mode_text) : korvel::StemMode::Aggressive;
+      args, nargs, kwnames, [](std::string_view word, korvel::StemMode mode) {
         const korvel::text::Form result = korvel::Stemmer(mode).stem(word);
-        return korvel::binding::new_str(result.view());
+        return korvel::binding::new_stem_str(result.view(), result.is_ascii());
       });
 }
 

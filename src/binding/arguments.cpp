@@ -4,6 +4,7 @@
 
 #include "binding/errors.hpp"
 #include "binding/owned.hpp"
+#include "binding/published.hpp"
 
 namespace korvel::binding {
 namespace {
@@ -70,6 +71,9 @@ PyObject* tuple_item(PyObject* tuple, Py_ssize_t index) noexcept { return PyTupl
 // The index of the parameter called `name`, or -1. A name that cannot be
 // encoded matches nothing.
 Py_ssize_t find_parameter(const Parameters& parameters, PyObject* name) noexcept {
+  for (std::size_t i = 0; i < parameters.interned.size(); ++i) {
+    if (name == parameters.interned[i].load(std::memory_order_acquire)) return static_cast<Py_ssize_t>(i);
+  }
   Py_ssize_t size = 0;
   const char* text = PyUnicode_AsUTF8AndSize(name, &size);
   if (text == nullptr) {
@@ -78,7 +82,13 @@ Py_ssize_t find_parameter(const Parameters& parameters, PyObject* name) noexcept
   }
   const std::string_view wanted(text, static_cast<std::size_t>(size));
   for (std::size_t i = 0; i < parameters.names.size(); ++i) {
-    if (wanted == parameters.names[i]) return static_cast<Py_ssize_t>(i);
+    if (wanted != parameters.names[i]) continue;
+    // Only a shortcut: when the name cannot be interned now, a later call
+    // tries again.
+    if (i < parameters.interned.size() && get_or_intern(parameters.interned[i], parameters.names[i]) == nullptr) {
+      PyErr_Clear();
+    }
+    return static_cast<Py_ssize_t>(i);
   }
   return -1;
 }
@@ -130,7 +140,8 @@ bool bind_arguments(const Parameters& parameters, PyObject* const* args, Py_ssiz
 }
 
 bool read_text(PyObject* object, const char* parameter, std::string_view& text) noexcept {
-  if (PyUnicode_Check(object)) {
+  // An exact str, nearly every argument, is known without a call.
+  if (Py_IS_TYPE(object, &PyUnicode_Type) || PyUnicode_Check(object)) {
     Py_ssize_t size = 0;
     const char* utf8 = PyUnicode_AsUTF8AndSize(object, &size);
     if (utf8 != nullptr) {

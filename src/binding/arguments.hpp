@@ -5,6 +5,7 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <atomic>
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -17,6 +18,11 @@ struct Parameters {
   const char* function;                // its name in messages, without "()"
   std::span<const char* const> names;  // positional-or-keyword, in order
   std::size_t required;
+  // One slot a name, for its interned str once a call has passed that
+  // keyword: the keyword names of a call are nearly always the interned
+  // strs, so later calls match them by identity without reading a text.
+  // Each object, once made, is held for the life of the process.
+  std::span<std::atomic<PyObject*>> interned;
 };
 
 // Binds the arguments of one call to `slots` (one per parameter: a borrowed

@@ -16,14 +16,6 @@ namespace {
 std::atomic<PyObject*> interned_name{nullptr};
 std::atomic<PyObject*> interned_all{nullptr};
 
-PyObject* interned(std::atomic<PyObject*>& slot, const char* text) noexcept {
-  return get_or_publish(slot, [text]() -> PyObject* {
-    PyObject* string = PyUnicode_FromString(text);
-    if (string != nullptr) PyUnicode_InternInPlace(&string);
-    return string;
-  });
-}
-
 // Appends the __name__ of the module's function `attribute` to the
 // module's __all__, creating the list when the module has none.
 bool list_function(PyObject* module, const char* attribute, PyObject* name_key, PyObject* all_key) {
@@ -70,8 +62,8 @@ void withdraw(PyObject* module, const char* name) noexcept {
 }  // namespace
 
 bool add_function(PyObject* module, OneMethod& method) {
-  PyObject* name_key = interned(interned_name, "__name__");
-  PyObject* all_key = interned(interned_all, "__all__");
+  PyObject* name_key = get_or_intern(interned_name, "__name__");
+  PyObject* all_key = get_or_intern(interned_all, "__all__");
   if (name_key == nullptr || all_key == nullptr) return false;
 
   // The one function object, made and stored the interpreter's own way:

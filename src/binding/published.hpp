@@ -29,4 +29,11 @@ template <typename Make>
   return published;
 }
 
+// The interned str of `text` in `slot`, made on first use as above. The
+// slot's reference is never given back: the object stays alive, and its
+// address is never reused, for the life of the process.
+[[nodiscard]] inline PyObject* get_or_intern(std::atomic<PyObject*>& slot, const char* text) noexcept {
+  return get_or_publish(slot, [text]() -> PyObject* { return PyUnicode_InternFromString(text); });
+}
+
 }  // namespace korvel::binding

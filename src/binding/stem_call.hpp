@@ -8,21 +8,24 @@
 #include <Python.h>
 
 #include <array>
-#include <optional>
+#include <atomic>
 #include <string_view>
 
 #include "binding/arguments.hpp"
 #include "binding/errors.hpp"
+#include "binding/mode_argument.hpp"
+#include "pipeline/stem_mode.hpp"
 
 namespace korvel::binding {
 
 inline constexpr std::array<const char*, 2> StemParameterNames = {"word", "mode"};
-inline constexpr Parameters StemParameters = {"stem", StemParameterNames, 1};
+inline std::array<std::atomic<PyObject*>, 2> StemParameterObjects{};
+inline constexpr Parameters StemParameters = {"stem", StemParameterNames, 1, StemParameterObjects};
 
-// Binds the call and hands `body` the word's text and, when the caller gave
-// it, the mode's text; `body` returns a new reference or null with an
-// exception set. Binding errors come first, then the word's conversion,
-// then the mode's.
+// Binds the call and hands `body` the word's text and the mode (Aggressive,
+// the default, when the caller gave none); `body` returns a new reference or
+// null with an exception set. Binding errors come first, then the word's
+// conversion, then the mode's.
 template <typename Body>
 [[nodiscard]] PyObject* call_with_word_and_mode(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                                                 Body&& body) noexcept {
@@ -31,12 +34,8 @@ template <typename Body>
     if (!bind_arguments(StemParameters, args, nargs, kwnames, slots)) return nullptr;
     std::string_view word;
     if (!read_text(slots[0], "word", word)) return nullptr;
-    std::optional<std::string_view> mode;
-    if (slots[1] != nullptr) {
-      std::string_view text;
-      if (!read_text(slots[1], "mode", text)) return nullptr;
-      mode = text;
-    }
+    StemMode mode = StemMode::Aggressive;
+    if (slots[1] != nullptr && !read_mode(slots[1], mode)) return nullptr;
     return body(word, mode);
   });
 }

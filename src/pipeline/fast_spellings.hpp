@@ -27,6 +27,7 @@ struct FastSpelling {
   std::string_view text;  // the spelling: the key itself when the word keeps it
   std::uint64_t hash;     // text::hash_word(text)
   std::uint8_t chars;     // characters in text
+  bool unchanged;         // text is the key: the word keeps its spelling
 };
 
 namespace detail {
@@ -58,24 +59,26 @@ consteval std::size_t fast_spelling_count() {
 
 inline constexpr std::size_t FastSpellingCount = fast_spelling_count();
 
-consteval FastSpelling fast_spelling_of(std::string_view text) {
-  return {text, text::hash_word(text), static_cast<std::uint8_t>(text::count_chars(text))};
+consteval FastSpelling fast_spelling_of(std::string_view key, std::string_view text) {
+  return {text, text::hash_word(text), static_cast<std::uint8_t>(text::count_chars(text)), text == key};
 }
 
 consteval std::array<data::TableEntry<FastSpelling>, FastSpellingCount> fast_spelling_entries() {
   std::array<data::TableEntry<FastSpelling>, FastSpellingCount> entries{};
   std::size_t n = 0;
   for (const auto& entry : data::DiacriticDictionary.entries())
-    entries[n++] = {entry.key, fast_spelling_of(entry.value)};
+    entries[n++] = {entry.key, fast_spelling_of(entry.key, entry.value)};
   for (const auto& entry : data::DialectDictionary.entries()) {
-    if (!data::DiacriticDictionary.contains(entry.key)) entries[n++] = {entry.key, fast_spelling_of(entry.value)};
+    if (!data::DiacriticDictionary.contains(entry.key)) {
+      entries[n++] = {entry.key, fast_spelling_of(entry.key, entry.value)};
+    }
   }
   for (const auto& entry : data::LetterRuleExceptions.entries()) {
     if (data::DiacriticDictionary.contains(entry.key) || data::DialectDictionary.contains(entry.key)) {
       continue;
     }
     // An exception marked unchanged keeps the word as it is.
-    entries[n++] = {entry.key, fast_spelling_of(entry.value.has_value() ? *entry.value : entry.key)};
+    entries[n++] = {entry.key, fast_spelling_of(entry.key, entry.value.has_value() ? *entry.value : entry.key)};
   }
   return entries;
 }

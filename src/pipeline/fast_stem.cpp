@@ -15,6 +15,7 @@
 #include "normalise/letter_rules.hpp"
 #include "pipeline/fast_spellings.hpp"
 #include "pipeline/finish_stem.hpp"
+#include "pipeline/head_filter.hpp"
 #include "pipeline/strip_punctuation.hpp"
 #include "text/bytes.hpp"
 
@@ -104,14 +105,17 @@ std::size_t first_rewrite(std::string_view text, const FastWord& word) noexcept 
 // gives it: the value a table holds for the whole word (a dictionary's,
 // else an exception's), else the letter rules for a plain-ASCII word.
 // Learns the new text's character count, and its hash when a table gave it.
-void respell(text::Form& form, const FastWord& word) noexcept {
+void respell(text::Form& form, const FastWord& word, const HeadFilter& head) noexcept {
   const std::string_view text = form.view();
-  if (const FastSpelling* spelling = FastSpellings.find(text, form.hash())) {
-    if (spelling->text == text) return;
-    form.assign(spelling->text);
-    form.cache_chars(spelling->chars);
-    form.cache_hash(spelling->hash);
-    return;
+  // Most words are in no table, which their first two bytes often show.
+  if (head.may_spell(word.size)) {
+    if (const FastSpelling* spelling = FastSpellings.find(text, form.hash())) {
+      if (spelling->unchanged) return;
+      form.assign(spelling->text);
+      form.cache_chars(spelling->chars);
+      form.cache_hash(spelling->hash);
+      return;
+    }
   }
   if (!word.ascii) return;
   const std::size_t first = first_rewrite(text, word);
@@ -126,7 +130,14 @@ void respell(text::Form& form, const FastWord& word) noexcept {
 
 }  // namespace
 
-text::Form fast_spelling(const FastWord& word) noexcept {
+namespace {
+
+// The head filter of the word's first two bytes.
+const HeadFilter& word_head(const FastWord& word) noexcept {
+  return head_filter(static_cast<unsigned char>(word.low), static_cast<unsigned char>(word.low >> 8));
+}
+
+text::Form spell(const FastWord& word, const HeadFilter& head) noexcept {
   // The sixteen bytes go in at once; those past the word are zero.
   text::Form form;
   char* text = form.prepare(FastWordMaxBytes);
@@ -136,12 +147,17 @@ text::Form fast_spelling(const FastWord& word) noexcept {
   form.cache_ascii(word.ascii);
   form.cache_chars(word.chars);
   form.cache_symbols(word.symbols);
-  if (!word.keeps_case) respell(form, word);
+  if (!word.keeps_case) respell(form, word, head);
   return form;
 }
 
+}  // namespace
+
+text::Form fast_spelling(const FastWord& word) noexcept { return spell(word, word_head(word)); }
+
 text::Form fast_stem(const FastWord& word, const IrregularForms& irregular, StemMode mode) noexcept {
-  text::Form form = fast_spelling(word);
+  const HeadFilter* head = &word_head(word);
+  text::Form form = spell(word, *head);
   // The punctuation goes. Nearly always it is one character at the end, which
   // the letter rules kept there; elsewhere the filter itself removes it.
   if (word.punctuation == std::uint32_t{1} << (word.size - 1)) {
@@ -152,7 +168,13 @@ text::Form fast_stem(const FastWord& word, const IrregularForms& irregular, Stem
     strip_punctuation(form);
   }
   if (word.keeps_case) return form;
-  finish_stem(form, irregular, mode);
+  // The word's own filter holds for the form unless respelling or the
+  // punctuation changed its first two bytes, which is seldom.
+  constexpr std::uint64_t FirstTwo = 0xFFFF;
+  if (const std::uint64_t first_two = form.bytes_from(0) & FirstTwo; first_two != (word.low & FirstTwo)) {
+    head = &head_filter(static_cast<unsigned char>(first_two), static_cast<unsigned char>(first_two >> 8));
+  }
+  finish_filtered_stem(form, irregular, mode, *head);
   return form;
 }
 

@@ -34,18 +34,36 @@ static_assert(irregular_values_fit());
 
 }  // namespace
 
-void finish_stem(text::Form& current, const IrregularForms& irregular, StemMode mode) noexcept {
-  if (const auto value = irregular.lookup(current)) {
-    current.assign(*value);
-    return;
+namespace {
+
+// The stages in order; with a head filter (the fast path), a lookup that
+// the filter rules out is passed over.
+template <bool Filtered>
+void finish(text::Form& current, const IrregularForms& irregular, StemMode mode, const HeadFilter* head) noexcept {
+  if (!Filtered || head->may_be_irregular(current.size())) {
+    if (const auto value = irregular.lookup(current)) {
+      current.assign(*value);
+      return;
+    }
   }
   // The affix stages only shorten the form, so they work on views of it
   // and the result is moved into place once, at the end. Suffix stripping
   // starts from the character count the form already carries.
   const std::string_view whole = current.view();
-  const std::string_view rest = strip_prefix(whole);
+  const std::string_view rest = !Filtered || head->prefix ? strip_prefix(whole) : whole;
   const std::size_t chars = current.chars() - (whole.size() - rest.size());
   current.keep_only(strip_suffixes(rest, chars, mode));
+}
+
+}  // namespace
+
+void finish_stem(text::Form& current, const IrregularForms& irregular, StemMode mode) noexcept {
+  finish<false>(current, irregular, mode, nullptr);
+}
+
+void finish_filtered_stem(text::Form& current, const IrregularForms& irregular, StemMode mode,
+                          const HeadFilter& head) noexcept {
+  finish<true>(current, irregular, mode, &head);
 }
 
 }  // namespace korvel

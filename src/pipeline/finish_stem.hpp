@@ -2,6 +2,7 @@
 // the staged pipeline and the fast path alike.
 #pragma once
 
+#include "pipeline/head_filter.hpp"
 #include "pipeline/irregular_forms.hpp"
 #include "pipeline/stem_mode.hpp"
 #include "text/form.hpp"
@@ -13,5 +14,11 @@ namespace korvel {
 // stage runs on it; otherwise at most one prefix goes, then the suffixes.
 // Never allocates.
 void finish_stem(text::Form& current, const IrregularForms& irregular, StemMode mode) noexcept;
+
+// The same, for the fast path: the irregular-forms lookup and the prefix
+// stage are passed over where `head`, the head filter of the form's first
+// two bytes, says they can only miss.
+void finish_filtered_stem(text::Form& current, const IrregularForms& irregular, StemMode mode,
+                          const HeadFilter& head) noexcept;
 
 }  // namespace korvel

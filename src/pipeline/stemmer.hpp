@@ -20,8 +20,11 @@ class Stemmer {
   [[nodiscard]] text::Form stem(std::string_view word) const;
 
   // The same by the six stages one after another, for every word: the
-  // reference that the fast path is held to, and its fallback.
-  [[nodiscard]] text::Form stem_staged(std::string_view word) const;
+  // reference that the fast path is held to, and its fallback. Never
+  // inlined: inlined into stem, its bulk kept the compiler from inlining the
+  // fast path there in the extension, where every call then paid for a call
+  // and for passing the read word through memory.
+  [[nodiscard, gnu::noinline]] text::Form stem_staged(std::string_view word) const;
 
   [[nodiscard]] StemMode mode() const noexcept { return mode_; }
 

@@ -198,6 +198,12 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"scc-dj", "scc-đ", "scc-đ", true}, OrderCase{"23.", "23", "23", true}, OrderCase{".", "", "", true},
         OrderCase{"2.3.", "23", "23", true}, OrderCase{"...", "", "", true},
         OrderCase{"Pretraži...", "traž", "traž", true}, OrderCase{"kuca,.", "kuc", "kuc", true},
+        // The whole-word lookups and the prefix where respelling changed the
+        // first bytes the fast path's filters are read from, and words of one
+        // byte, whose second byte is none.
+        OrderCase{"ocima", "oko", "oko", true}, OrderCase{"ljudi,", "ljud", "čovjek", true},
+        OrderCase{"Ljudi", "ljud", "čovjek", true}, OrderCase{"dodji", "dođ", "dođ", true},
+        OrderCase{"Najbolji,", "bolj", "bolj", true}, OrderCase{"a,", "a", "a", true}, OrderCase{"i", "i", "i", true},
         // The letter rules at their greatest growth.
         OrderCase{"zdz", "ždž", "ždž", true},
         OrderCase{"zdzzdzzdzzdzzdzd", "ždžždžždžždžždžd", "ždžždžždžždžždžd", true},

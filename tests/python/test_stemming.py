@@ -77,3 +77,39 @@ def test_conservative_in_any_letter_case(mode):
 )
 def test_every_other_mode_text_is_aggressive(mode):
     assert stem("ljudi", mode) == "ljud"
+
+
+class Text(str):
+    pass
+
+
+def built_at_run_time(text):
+    """An equal str that is a new object, not the interned literal."""
+    return "".join(list(text))
+
+
+@pytest.mark.parametrize("make", [built_at_run_time, Text], ids=["built at run time", "str subclass"])
+@pytest.mark.parametrize(
+    "mode, stem_of_ljudi", [("conservative", "čovjek"), ("aggressive", "ljud"), ("Conservative", "čovjek")]
+)
+def test_mode_texts_that_equal_the_literals_but_are_other_objects(make, mode, stem_of_ljudi):
+    # The literals first, so that the call already knows their objects.
+    assert stem("ljudi", "conservative") == "čovjek"
+    assert stem("ljudi", mode="aggressive") == "ljud"
+    other = make(mode)
+    assert other is not mode
+    assert stem("ljudi", other) == stem_of_ljudi
+    assert stem("ljudi", mode=other) == stem_of_ljudi
+    assert stem(**{make("word"): "ljudi", make("mode"): other}) == stem_of_ljudi
+
+
+@pytest.mark.parametrize(
+    "word, expected",
+    [("kuca", "kuć"), ("čovječe", "čovječ"), ("x", "x"), ("ž", "ž"), ("Ǆa", "ǆa"), ("日本語", "日本語"), ("a😀", "a😀")],
+)
+def test_stems_of_every_width_are_exact_strs(word, expected):
+    result = stem(word)
+    assert type(result) is str
+    assert result == expected
+    # Equal to the same text decoded from UTF-8, down to its hash.
+    assert hash(result) == hash(expected.encode().decode())
