@@ -9,7 +9,13 @@
 # declines, by both entry points, with what trying the fast path first
 # costs them.
 #
-#     bash bench/profile.sh [TOKEN_FILE] [aggressive|conservative]
+#     bash bench/profile.sh [--json OUT] [--mode aggressive|conservative] [TOKEN_FILE ...]
+#
+# (default: the committed sample, bench/data/hr-sample-tokens.txt, and the
+# aggressive mode). A token file whose name ends in .xz (the committed
+# corpus in tests/data/corpus/) is decompressed into build/bench-data/
+# first. With --json OUT the figures of every file are also written to OUT,
+# with this command and the commit measured.
 #
 # Method: the driver (bench/profile_driver.cpp) is built as the benchmarks
 # are (Release, -O3) but without link-time optimisation, so that each stage
@@ -24,23 +30,43 @@
 # than these counts suggest. Installs valgrind when it is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-tokens=${1:-bench/data/hr-sample-tokens.txt}
-mode=${2:-aggressive}
+export KORVEL_BENCH_COMMAND="bash bench/profile.sh $*"
+report=()
+mode=aggressive
+while [ $# -gt 0 ]; do
+  case $1 in
+    --json) report+=(--json "$2"); shift 2 ;;
+    --mode) mode=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
+[ $# -gt 0 ] || set -- bench/data/hr-sample-tokens.txt
 bash tools/install_debian_packages.sh valgrind libbenchmark-dev libstemmer-dev
 
 build=build/profile
 cmake --preset profile >/dev/null
 cmake --build --preset profile --target korvel_profile >/dev/null
 
-# One callgrind run for each entry point and set of words: stem or staged,
-# all or declined.
-for run in "stem all" "staged all" "stem declined" "staged declined"; do
-  set -- $run
-  out="$build/callgrind.$1.$2.out"
-  valgrind --tool=callgrind --branch-sim=yes --toggle-collect=korvel_profile_stem_all \
-    --callgrind-out-file="$out" "$build/bench/korvel_profile" "$tokens" "$mode" "$1" "$2" >"$build/run.$1.$2.txt" 2>/dev/null
-  callgrind_annotate --inclusive=yes --threshold=100 "$out" >"$build/callgrind.$1.$2.txt"
+runs=()
+for tokens in "$@"; do
+  if [[ $tokens == *.xz ]]; then
+    mkdir -p build/bench-data
+    plain=build/bench-data/$(basename "${tokens%.xz}")
+    xz -dc "$tokens" >"$plain"
+    tokens=$plain
+  fi
+  # One callgrind run for each entry point and set of words: stem or
+  # staged, all or declined.
+  folder="$build/runs/$(basename "$tokens")"
+  mkdir -p "$folder"
+  for run in "stem all" "staged all" "stem declined" "staged declined"; do
+    set -- $run
+    out="$folder/callgrind.$1.$2.out"
+    valgrind --tool=callgrind --branch-sim=yes --toggle-collect=korvel_profile_stem_all \
+      --callgrind-out-file="$out" "$build/bench/korvel_profile" "$tokens" "$mode" "$1" "$2" >"$folder/run.$1.$2.txt" 2>/dev/null
+    callgrind_annotate --inclusive=yes --threshold=100 "$out" >"$folder/callgrind.$1.$2.txt"
+  done
+  runs+=("$folder=$tokens")
 done
 
-python3 bench/profile_report.py "$build" "$tokens" "$mode"
+python3 bench/profile_report.py --mode "$mode" "${report[@]}" "${runs[@]}"
