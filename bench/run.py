@@ -215,11 +215,15 @@ def cpp_figures(path: Path) -> dict:
     """The median ns per word and the coefficient of variation of each C++
     benchmark, from Google Benchmark's JSON (its `per_word` counter)."""
     found: dict[str, dict] = {}
-    for run in json.loads(path.read_text(encoding="utf-8"))["benchmarks"]:
+    runs = json.loads(path.read_text(encoding="utf-8"))["benchmarks"]
+    for run in runs:
         if run.get("run_type") == "aggregate" and run["aggregate_name"] == "median":
             found.setdefault(run["run_name"], {})["median_ns"] = run["per_word"] * 1e9
         elif run.get("run_type") == "aggregate" and run["aggregate_name"] == "cv":
             found.setdefault(run["run_name"], {})["cv"] = run["per_word"]
+    if not found:  # one repetition (KORVEL_BENCH_QUICK): no aggregates, and no spread
+        for run in runs:
+            found[run["run_name"]] = {"median_ns": run["per_word"] * 1e9, "cv": None}
     return found
 
 
@@ -242,7 +246,11 @@ def cpp_table(results: dict) -> str:
     lines = ["| | " + " | ".join(FILE_LABELS.get(name, name) for name in files) + " |"]
     lines.append("| --- |" + " ---: |" * len(files))
     for label, name in CPP_LABELS.items():
-        cells = [f"{cpp[name]['median_ns']:.1f} ns (cv {100 * cpp[name]['cv']:.1f} %)" for cpp in files.values()]
+        cells = [
+            f"{cpp[name]['median_ns']:.1f} ns"
+            + (f" (cv {100 * cpp[name]['cv']:.1f} %)" if cpp[name]["cv"] is not None else " (one run)")
+            for cpp in files.values()
+        ]
         lines.append(f"| {label} | " + " | ".join(cells) + " |")
     ratios = [
         " / ".join(

@@ -253,6 +253,41 @@ def test_every_tied_figure_is_what_its_json_gives(page):
     assert not problems, "\n".join(problems)
 
 
+CPP_NAMES = [
+    "Stemmer::stem/aggressive",
+    "Stemmer::stem/conservative",
+    "Stemmer::stem_staged/aggressive",
+    "Stemmer::stem_staged/conservative",
+    "snowball/serbian (C)",
+]
+
+
+@pytest.mark.parametrize("repetitions", [7, 1], ids=["medians", "one run"])
+def test_the_cpp_table_is_rendered_from_google_benchmarks_json(tmp_path, repetitions):
+    # As bench/run.sh saves it for bench/run.py: aggregates after several
+    # repetitions, the bare runs after one (KORVEL_BENCH_QUICK).
+    runs = []
+    for number, name in enumerate(CPP_NAMES, 1):
+        per_word = number * 100e-9
+        if repetitions == 1:
+            runs.append({"run_name": name, "run_type": "iteration", "per_word": per_word})
+        else:
+            runs.append({"run_name": name, "run_type": "aggregate", "aggregate_name": "mean", "per_word": 1.0})
+            runs.append({"run_name": name, "run_type": "aggregate", "aggregate_name": "median", "per_word": per_word})
+            runs.append({"run_name": name, "run_type": "aggregate", "aggregate_name": "cv", "per_word": 0.05})
+    (tmp_path / "hr-text-tokens.txt.json").write_text(json.dumps({"benchmarks": runs}), encoding="utf-8")
+    cpp = render("bench/run.py", "cpp_figures", tmp_path / "hr-text-tokens.txt.json")
+    assert cpp["snowball/serbian (C)"]["median_ns"] == pytest.approx(500)
+    table = render("bench/run.py", "cpp_table", {"files": {"hr-text-tokens.txt": {"cpp": cpp}}})
+    spread = "(cv 5.0 %)" if repetitions > 1 else "(one run)"
+    assert table.splitlines()[:3] == [
+        "| | running text |",
+        "| --- | ---: |",
+        f"| `Stemmer::stem`, aggressive | 100.0 ns {spread} |",
+    ]
+    assert table.splitlines()[-1] == "| `Stemmer::stem` ÷ Snowball, aggressive / conservative | 0.200 / 0.400 |"
+
+
 def test_the_long_description_is_the_readme_without_relative_links():
     readme = markdown_blocks.read(REPO / "README.md")
     described = markdown_blocks.read(REPO / markdown_blocks.LONG_DESCRIPTION)
