@@ -9,7 +9,8 @@ a fresh interpreter that times `list(map(korvel.stem, tokens))` after a
 warm-up, in both modes. Interleaving the builds spreads any drift of the
 machine over all of them. The report gives, per build, the median ns per
 token over the rounds with the lowest and highest beside it, and the ratio
-of each build's median to the first build's.
+of each build's median to the first build's. With --json OUT the figures
+are also written to OUT, with the command and the commit.
 """
 
 from __future__ import annotations
@@ -20,6 +21,8 @@ import statistics
 import subprocess
 import sys
 from pathlib import Path
+
+from benchlib import write_json
 
 HERE = Path(__file__).resolve().parent
 DEFAULT_TOKENS = HERE / "data" / "hr-sample-tokens.txt"
@@ -62,12 +65,14 @@ def main() -> int:
     parser.add_argument("items", nargs="+", help="NAME=DIR for each build, then token files")
     parser.add_argument("--rounds", type=int, default=7, help="interleaved rounds (default 7)")
     parser.add_argument("--python", default=sys.executable, help="the interpreter that runs every build")
+    parser.add_argument("--json", type=Path, help="also write the figures to this file")
     arguments = parser.parse_args()
     builds = dict(item.split("=", 1) for item in arguments.items if "=" in item)
     files = [Path(item) for item in arguments.items if "=" not in item] or [DEFAULT_TOKENS]
     if not builds:
         parser.error("name at least one build as NAME=DIR")
 
+    saved = {}
     for tokens in files:
         runs: dict[str, dict[str, list[float]]] = {name: {} for name in builds}
         for _ in range(arguments.rounds):
@@ -85,6 +90,13 @@ def main() -> int:
                     f"  {mode:<13} {name:<16} {median:7.1f}  [{min(values):6.1f}, {max(values):6.1f}]"
                     f"  × {first}: {median / base:.3f}"
                 )
+                saved.setdefault(tokens.name, {}).setdefault(mode, {})[name] = {
+                    "median": median,
+                    "lowest": min(values),
+                    "highest": max(values),
+                    "over_first": median / base,
+                }
+    write_json(arguments.json, {"rounds": arguments.rounds, "builds": builds, "files": saved})
     return 0
 
 

@@ -10,7 +10,13 @@
 # costs them. Then Stemmer::stem and the stages alone, on every token and on
 # the declined ones, in the build that ships, with link-time optimisation.
 #
-#     bash bench/profile.sh [TOKEN_FILE] [aggressive|conservative]   (default: bench/data/hr-sample-tokens.txt)
+#     bash bench/profile.sh [--json OUT] [--mode aggressive|conservative] [TOKEN_FILE ...]
+#
+# (default: the committed sample, bench/data/hr-sample-tokens.txt, and the
+# aggressive mode). A token file whose name ends in .xz (the committed
+# corpus in tests/data/corpus/) is decompressed into build/bench-data/
+# first. With --json OUT the figures of every file are also written to OUT,
+# with this command and the commit measured.
 #
 # Method: the driver (bench/profile_driver.cpp) is built as the benchmarks
 # are (Release, -O3) but without link-time optimisation, so that each stage
@@ -26,49 +32,59 @@
 # that ships (Release with link-time optimisation, as the wheel is built),
 # where the pipeline is inlined into the driver's loop: the loop is counted
 # whole, a few instructions of its own included, for Stemmer::stem and
-# Stemmer::stem_staged over every token and over the declined ones. A token
-# file whose name ends in .xz (the corpus in tests/data/corpus/) is
-# decompressed into build/bench-data/ first. Installs valgrind when it is
-# missing.
+# Stemmer::stem_staged over every token and over the declined ones.
+# Installs valgrind when it is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-tokens=${1:-bench/data/hr-sample-tokens.txt}
-mode=${2:-aggressive}
+export KORVEL_BENCH_COMMAND="bash bench/profile.sh $*"
+report=()
+mode=aggressive
+while [ $# -gt 0 ]; do
+  case $1 in
+    --json) report+=(--json "$2"); shift 2 ;;
+    --mode) mode=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
+[ $# -gt 0 ] || set -- bench/data/hr-sample-tokens.txt
 bash tools/install_debian_packages.sh valgrind libbenchmark-dev libstemmer-dev
-if [[ $tokens == *.xz ]]; then
-  mkdir -p build/bench-data
-  plain=build/bench-data/$(basename "${tokens%.xz}")
-  xz -dc "$tokens" >"$plain"
-  tokens=$plain
-fi
 
 build=build/profile
 cmake --preset profile >/dev/null
 cmake --build --preset profile --target korvel_profile >/dev/null
-lto=build/profile/lto
-mkdir -p "$lto"
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target korvel_profile >/dev/null
 
-# One callgrind run for each build, entry point and set of words: stem or
-# staged, all or declined; the runs of each build at once.
-for driver in "$build/bench/korvel_profile $build" "build/bench/bench/korvel_profile $lto"; do
-  set -- $driver
-  binary=$1 out_dir=$2
-  runs=()
+runs=()
+for tokens in "$@"; do
+  if [[ $tokens == *.xz ]]; then
+    mkdir -p build/bench-data
+    plain=build/bench-data/$(basename "${tokens%.xz}")
+    xz -dc "$tokens" >"$plain"
+    tokens=$plain
+  fi
+  # One callgrind run for each build, entry point and set of words: stem or
+  # staged, all or declined; the eight runs of a file at once.
+  folder="$build/runs/$(basename "$tokens")"
+  mkdir -p "$folder/lto"
+  pids=()
+  for driver in "$build/bench/korvel_profile $folder" "build/bench/bench/korvel_profile $folder/lto"; do
+    set -- $driver
+    binary=$1 out_dir=$2
+    for run in "stem all" "staged all" "stem declined" "staged declined"; do
+      set -- $run
+      valgrind --tool=callgrind --branch-sim=yes --toggle-collect=korvel_profile_stem_all \
+        --callgrind-out-file="$out_dir/callgrind.$1.$2.out" "$binary" "$tokens" "$mode" "$1" "$2" \
+        >"$out_dir/run.$1.$2.txt" 2>/dev/null &
+      pids+=($!)
+    done
+  done
+  for pid in "${pids[@]}"; do wait "$pid"; done
   for run in "stem all" "staged all" "stem declined" "staged declined"; do
     set -- $run
-    valgrind --tool=callgrind --branch-sim=yes --toggle-collect=korvel_profile_stem_all \
-      --callgrind-out-file="$out_dir/callgrind.$1.$2.out" "$binary" "$tokens" "$mode" "$1" "$2" \
-      >"$out_dir/run.$1.$2.txt" 2>/dev/null &
-    runs+=($!)
+    callgrind_annotate --inclusive=yes --threshold=100 "$folder/callgrind.$1.$2.out" >"$folder/callgrind.$1.$2.txt"
   done
-  for run in "${runs[@]}"; do wait "$run"; done
-done
-for run in "stem all" "staged all" "stem declined" "staged declined"; do
-  set -- $run
-  callgrind_annotate --inclusive=yes --threshold=100 "$build/callgrind.$1.$2.out" >"$build/callgrind.$1.$2.txt"
+  runs+=("$folder=$tokens")
 done
 
-python3 bench/profile_report.py "$build" "$tokens" "$mode" --lto "$lto"
+python3 bench/profile_report.py --mode "$mode" "${report[@]}" "${runs[@]}"

@@ -1,21 +1,27 @@
 #!/usr/bin/env python3
 """Prints the tables of bench/profile.sh from its callgrind runs.
 
-    python3 bench/profile_report.py BUILD_DIR TOKEN_FILE MODE [--lto LTO_DIR]
+    python3 bench/profile_report.py [--mode MODE] [--json OUT] FOLDER=TOKEN_FILE ...
 
-BUILD_DIR holds, for each entry point (stem, staged) and set of words (all,
-declined), the annotated counts callgrind.<entry>.<words>.txt
-(callgrind_annotate --inclusive=yes) and run.<entry>.<words>.txt, whose first
-field is the number of tokens stemmed. The figures are each function's
-inclusive counts divided by that number; TOKEN_FILE and MODE only name the
-run. LTO_DIR holds the same runs of the build with link-time optimisation,
-where only callgrind's own output, callgrind.<entry>.<words>.out, is read:
-its total is the whole collected loop. See bench/profile.sh for the method.
+Each FOLDER holds, for one token file, for each entry point (stem, staged)
+and set of words (all, declined), the annotated counts
+callgrind.<entry>.<words>.txt (callgrind_annotate --inclusive=yes) and
+run.<entry>.<words>.txt, whose first field is the number of tokens stemmed.
+The figures are each function's inclusive counts divided by that number;
+TOKEN_FILE and MODE only name the run. FOLDER/lto, when there, holds the
+same runs of the build with link-time optimisation, where only callgrind's
+own output, callgrind.<entry>.<words>.out, is read: its total is the whole
+collected loop. With --json OUT the figures are also written to OUT, with
+the command and the commit. See bench/profile.sh for the method.
 """
 
 import argparse
+import os
 import re
 import sys
+from pathlib import Path
+
+from benchlib import write_json
 
 FIELD = r"\s*([\d,]+ \(\s*[\d.]+%\)|\.)"
 STEM = r"korvel::Stemmer::stem\("
@@ -60,14 +66,24 @@ def collected(out_file):
     return dict(zip(events, totals, strict=False))
 
 
-def lto_tables(lto):
+def lto_figures(lto):
     """Stemmer::stem and the stages alone in the build with link-time
     optimisation, counted whole, over every token and the declined ones."""
     runs = {}
     for entry in ("stem", "staged"):
         for words in ("all", "declined"):
             count = int(open(f"{lto}/run.{entry}.{words}.txt").read().split()[0])
-            runs[entry, words] = (figures(collected(f"{lto}/callgrind.{entry}.{words}.out"), count), count)
+            ir, branches, missed = figures(collected(f"{lto}/callgrind.{entry}.{words}.out"), count)
+            runs[f"{entry} {words}"] = {
+                "tokens": count,
+                "instructions": ir,
+                "branches": branches,
+                "mispredicted": missed,
+            }
+    return runs
+
+
+def print_lto(runs):
     print(
         "In the build that ships (Release with link-time optimisation, as the wheel is built), the pipeline "
         "is inlined into the driver's loop, which is counted whole (its own few instructions included):"
@@ -75,19 +91,23 @@ def lto_tables(lto):
     print("| loop over | instructions | branches | mispredicted |")
     print("| --- | ---: | ---: | ---: |")
     names = {"stem": "Stemmer::stem", "staged": "Stemmer::stem_staged"}
-    for (entry, words), ((ir, branches, missed), count) in runs.items():
-        if count:
-            label = "every token" if words == "all" else f"the {count:,} declined tokens"
-            print(f"| {names[entry]}, {label} | {ir:.1f} | {branches:.1f} | {missed:.2f} |")
+    for key, run in runs.items():
+        entry, words = key.split()
+        if run["tokens"]:
+            label = "every token" if words == "all" else f"the {run['tokens']:,} declined tokens"
+            print(
+                f"| {names[entry]}, {label} | {run['instructions']:.1f} | {run['branches']:.1f} "
+                f"| {run['mispredicted']:.2f} |"
+            )
     print()
-    (stem_ir, _, stem_missed), declined = runs["stem", "declined"]
-    (staged_ir, _, staged_missed), _ = runs["staged", "declined"]
-    print(f"Stemmer::stem with LTO: {runs['stem', 'all'][0][0]:.1f} instructions a word over every token.")
-    if declined:
+    stem, staged = runs["stem declined"], runs["staged declined"]
+    print(f"Stemmer::stem with LTO: {runs['stem all']['instructions']:.1f} instructions a word over every token.")
+    if stem["tokens"]:
         print(
-            f"The {declined:,} declined tokens with LTO: Stemmer::stem {stem_ir:.1f} instructions a word, "
-            f"Stemmer::stem_staged {staged_ir:.1f}: {stem_ir - staged_ir:+.1f} for trying the fast path "
-            f"({stem_missed - staged_missed:+.2f} mispredicted)"
+            f"The {stem['tokens']:,} declined tokens with LTO: Stemmer::stem {stem['instructions']:.1f} instructions "
+            f"a word, Stemmer::stem_staged {staged['instructions']:.1f}: "
+            f"{stem['instructions'] - staged['instructions']:+.1f} for trying the fast path "
+            f"({stem['mispredicted'] - staged['mispredicted']:+.2f} mispredicted)"
         )
 
 
@@ -105,90 +125,137 @@ def figures(values, count):
     return total(["Ir"]), total(["Bc", "Bi"]), total(["Bcm", "Bim"])
 
 
-def table(title, rows, count, parts, whole_label):
-    print(title)
-    print("| part | instructions | branches | mispredicted |")
-    print("| --- | ---: | ---: | ---: |")
-    whole = None
-    listed = []
-    for label, pattern, top_level in parts:
+# The pieces of each table: the label, the function's pattern, and whether
+# it is a part of the whole that "other" is the rest of.
+STEM_PIECES = [
+    ("Stemmer::stem", STEM, False),
+    ("read_fast_word", r"korvel::read_fast_word(_sse2|_scalar)?\(", True),
+    ("fast_stem", r"korvel::fast_stem\(", True),
+    ("fast_spelling (in fast_stem)", r"korvel::fast_spelling\(", False),
+    ("strip_prefix (both paths)", r"korvel::strip_prefix\(", False),
+    ("strip_suffixes (both paths)", r"korvel::strip_suffixes\(", False),
+    ("Stemmer::stem_staged (the declined words)", STAGED, True),
+]
+STAGED_PIECES = [
+    ("Stemmer::stem_staged", STAGED, False),
+    ("fold_case", r"korvel::fold_case\(", True),
+    ("normalise_spelling", r"korvel::normalise::normalise_spelling\(", True),
+    ("strip_punctuation", r"korvel::strip_punctuation\(", True),
+    ("irregular forms lookup", r"korvel::IrregularForms::lookup\(", True),
+    ("strip_prefix", r"korvel::strip_prefix\(", True),
+    ("strip_suffixes", r"korvel::strip_suffixes\(", True),
+]
+OTHER = "other"
+
+
+def pieces(rows, count, parts):
+    """Each piece's counts a word (a piece inlined into its caller is left
+    out), and "other": what the first, the whole, spends outside the parts."""
+    found = {}
+    whole, listed = None, []
+    for label, pattern, part in parts:
         values = find(rows, pattern)
         if values is None:
-            print(f"| {label} | (inlined) | | |")
             continue
-        if label == whole_label:
+        if whole is None:
             whole = values
-        elif top_level:
+        elif part:
             listed.append(values)
-        ir, branches, missed = figures(values, count)
-        print(f"| {label} | {ir:.1f} | {branches:.1f} | {missed:.2f} |")
+        found[label] = dict(zip(("instructions", "branches", "mispredicted"), figures(values, count), strict=True))
     if whole is not None:
         rest = {key: whole.get(key, 0) - sum(part.get(key, 0) for part in listed) for key in whole}
-        ir, branches, missed = figures(rest, count)
-        print(f"| other: the driver, calls, and what is inlined into it | {ir:.1f} | {branches:.1f} | {missed:.2f} |")
-    print()
+        found[OTHER] = dict(zip(("instructions", "branches", "mispredicted"), figures(rest, count), strict=True))
+    return found
+
+
+def profile(folder):
+    """The figures of one token file's callgrind runs."""
+    rows, count = load(folder, "stem", "all")
+    _, declined = load(folder, "stem", "declined")
+    staged_rows, staged_count = load(folder, "staged", "all")
+    found = {
+        "tokens": count,
+        "declined": declined,
+        "stem": pieces(rows, count, STEM_PIECES),
+        "staged": pieces(staged_rows, staged_count, STAGED_PIECES),
+    }
+    if declined:
+        stem_rows, _ = load(folder, "stem", "declined")
+        alone_rows, _ = load(folder, "staged", "declined")
+        found["declined words"] = {
+            "stem": pieces(stem_rows, declined, STEM_PIECES[:1])["Stemmer::stem"],
+            "staged": pieces(alone_rows, declined, STAGED_PIECES[:1])["Stemmer::stem_staged"],
+        }
+    if os.path.isdir(f"{folder}/lto"):
+        found["lto"] = lto_figures(f"{folder}/lto")
+    return found
+
+
+# How docs/performance.md names the files, and the "other" of each table.
+FILE_LABELS = {"hr-text-tokens.txt": "running text", "hr-wordforms.txt": "word forms"}
+OTHER_LABELS = {
+    "stem": "other: calls, and what is inlined",
+    "staged": "other: the driver, calls, and what is inlined into it",
+}
+
+
+def docs_table(results, entry):
+    files = results["files"]
+    head = "| piece |" if entry == "stem" else "| stage |"
+    for name in files:
+        head += f" {FILE_LABELS.get(name, name)}: instructions | branches | mispredicted |"
+    lines = [head, "| --- |" + " ---: | ---: | ---: |" * len(files)]
+    labels = [label for label in next(iter(files.values()))[entry] if all(label in f[entry] for f in files.values())]
+    for label in labels:
+        cells = []
+        for found in files.values():
+            piece = found[entry][label]
+            cells.append(f"{piece['instructions']:.1f} | {piece['branches']:.1f} | {piece['mispredicted']:.2f}")
+        lines.append(f"| {OTHER_LABELS[entry] if label == OTHER else label} | " + " | ".join(cells) + " |")
+    return "\n".join(lines)
+
+
+def stem_table(results):
+    """The table of Stemmer::stem's pieces in docs/performance.md."""
+    return docs_table(results, "stem")
+
+
+def staged_table(results):
+    """The table of the stages alone in docs/performance.md."""
+    return docs_table(results, "staged")
 
 
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("build", help="the folder of the callgrind runs")
-    parser.add_argument("tokens", help="the token file profiled")
-    parser.add_argument("mode", help="the mode profiled")
-    parser.add_argument("--lto", help="the folder of the same runs in the build with link-time optimisation")
+    parser.add_argument("runs", nargs="+", metavar="FOLDER=TOKEN_FILE", help="a token file's callgrind runs")
+    parser.add_argument("--mode", default="aggressive", help="the mode profiled")
+    parser.add_argument("--json", type=Path, help="also write the figures to this file")
     arguments = parser.parse_args(argv)
-    build, tokens, mode = arguments.build, arguments.tokens, arguments.mode
-
-    rows, count = load(build, "stem", "all")
-    _, declined_count = load(build, "stem", "declined")
-    print(
-        f"{count:,} tokens from {tokens}, {mode}; the fast path takes {count - declined_count:,} "
-        f"({100 * (count - declined_count) / count:.1f} %); callgrind counts per word (inclusive)"
-    )
-    print()
-    table(
-        "Stemmer::stem, over every token:",
-        rows,
-        count,
-        [
-            ("Stemmer::stem", STEM, False),
-            ("read_fast_word", r"korvel::read_fast_word(_sse2|_scalar)?\(", True),
-            ("fast_stem", r"korvel::fast_stem\(", True),
-            ("  fast_spelling (in fast_stem)", r"korvel::fast_spelling\(", False),
-            ("  strip_prefix (both paths)", r"korvel::strip_prefix\(", False),
-            ("  strip_suffixes (both paths)", r"korvel::strip_suffixes\(", False),
-            ("Stemmer::stem_staged (the declined words)", STAGED, True),
-        ],
-        "Stemmer::stem",
-    )
-    rows, count = load(build, "staged", "all")
-    table(
-        "Stemmer::stem_staged, over every token, stage by stage:",
-        rows,
-        count,
-        [
-            ("Stemmer::stem_staged", STAGED, False),
-            ("fold_case", r"korvel::fold_case\(", True),
-            ("normalise_spelling", r"korvel::normalise::normalise_spelling\(", True),
-            ("strip_punctuation", r"korvel::strip_punctuation\(", True),
-            ("irregular forms lookup", r"korvel::IrregularForms::lookup\(", True),
-            ("strip_prefix", r"korvel::strip_prefix\(", True),
-            ("strip_suffixes", r"korvel::strip_suffixes\(", True),
-        ],
-        "Stemmer::stem_staged",
-    )
-    if declined_count:
-        stem_rows, _ = load(build, "stem", "declined")
-        staged_rows, _ = load(build, "staged", "declined")
-        through_stem = figures(find(stem_rows, STEM), declined_count)
-        alone = figures(find(staged_rows, STAGED), declined_count)
+    files = {}
+    for run in arguments.runs:
+        folder, _, tokens = run.partition("=")
+        found = files[Path(tokens).name] = profile(folder)
+        count, declined = found["tokens"], found["declined"]
         print(
-            f"The {declined_count:,} declined tokens: Stemmer::stem {through_stem[0]:.1f} instructions a word, "
-            f"Stemmer::stem_staged {alone[0]:.1f}: {through_stem[0] - alone[0]:.1f} more for trying the fast path "
-            f"({through_stem[2] - alone[2]:+.2f} mispredicted)"
+            f"{count:,} tokens from {tokens}, {arguments.mode}; the fast path takes {count - declined:,} "
+            f"({100 * (count - declined) / count:.1f} %); callgrind counts per word (inclusive)"
         )
-    if arguments.lto:
-        print()
-        lto_tables(arguments.lto)
+        if declined:
+            stem, alone = found["declined words"]["stem"], found["declined words"]["staged"]
+            print(
+                f"The {declined:,} declined tokens: Stemmer::stem {stem['instructions']:.1f} instructions a word, "
+                f"Stemmer::stem_staged {alone['instructions']:.1f}: {stem['instructions'] - alone['instructions']:.1f}"
+                f" more for trying the fast path ({stem['mispredicted'] - alone['mispredicted']:+.2f} mispredicted)"
+            )
+        if "lto" in found:
+            print()
+            print_lto(found["lto"])
+    results = {"mode": arguments.mode, "files": files}
+    print("\nStemmer::stem, over every token (stem_table):\n")
+    print(stem_table(results))
+    print("\nStemmer::stem_staged, over every token, stage by stage (staged_table):\n")
+    print(staged_table(results))
+    write_json(arguments.json, results)
     return 0
 
 

@@ -538,6 +538,9 @@ class Condition:
     heaviest: str
     heaviest_share: float
     stems: dict[str, dict[str, str]]
+    # The running text's tokens, and those of them that are gold forms.
+    tokens: int = 0
+    covered: int = 0
 
 
 def condition(
@@ -550,7 +553,7 @@ def condition(
     weights = {form: text_counts[form] for form in forms if form in text_counts}
     heaviest, share = heaviest_lemma(gold, weights)
     rest = without_lemma(gold, heaviest)
-    rows, found = [], Condition({}, {}, {}, heaviest, share, {})
+    rows, found = [], Condition({}, {}, {}, heaviest, share, {}, tokens, covered)
     for name, stem_all in stemmers.items():
         stems = dict(zip(forms, stem_all(forms), strict=True))
         text_stems = set(stem_all(vocabulary))
@@ -624,28 +627,41 @@ def merges_report(title: str, gold: Mapping[str, str], text_counts: Mapping[str,
     return "\n".join(out)
 
 
-def typed_alike(gold: Mapping[str, str], text_counts: Mapping[str, int], stemmers: Mapping[str, Callable]) -> str:
+def typed_alike(
+    gold: Mapping[str, str], text_counts: Mapping[str, int], stemmers: Mapping[str, Callable]
+) -> tuple[str, dict]:
     """How often a form with diacritics and the same form typed in plain
     ASCII get one stem: what a search needs when some text has its
     diacritics and some (or the query) does not."""
     forms = sorted(form for form in gold if DIACRITICS & set(form))
     typed = [strip_diacritics(form) for form in forms]
     weights = [text_counts.get(form, 0) for form in forms]
-    lines = [
-        "| method | forms with diacritics | weighted by the running text |",
-        "| --- | ---: | ---: |",
-    ]
+    found = {"forms": len(forms), "methods": {}}
     for name, stem_all in stemmers.items():
         same = [a == b for a, b in zip(stem_all(forms), stem_all(typed), strict=True)]
         weighted = sum(weight for weight, alike in zip(weights, same, strict=True) if alike) / sum(weights)
-        lines.append(f"| {name} | {percent(sum(same) / len(same))} | {percent(weighted)} |")
+        found["methods"][name] = {"forms": sum(same) / len(same), "by the text": weighted}
     return (
         "### A form and its plain-ASCII typing get the same stem\n\n"
-        f"Over the {len(forms):,} gold forms that hold č, ć, š, ž or đ; figures in %.\n\n" + "\n".join(lines)
-    )
+        f"Over the {len(forms):,} gold forms that hold č, ć, š, ž or đ; figures in %.\n\n"
+        + typed_alike_table({"typed alike": found})
+    ), found
 
 
-def spelling_repair(word_forms: Path, text_counts: Mapping[str, int]) -> str:
+def typed_alike_table(results: Mapping) -> str:
+    lines = ["| method | forms with diacritics | weighted by the running text |", "| --- | ---: | ---: |"]
+    for name, found in results["typed alike"]["methods"].items():
+        lines.append(f"| {name} | {percent(found['forms'])} | {percent(found['by the text'])} |")
+    return "\n".join(lines)
+
+
+SPELLING_REPAIR_ROWS = {
+    "word forms": "distinct forms of the hunspell dictionary (its every third form: `hr-wordforms.txt`)",
+    "running text": "tokens of the running text",
+}
+
+
+def spelling_repair(word_forms: Path, text_counts: Mapping[str, int]) -> tuple[str, dict]:
     """How often the spelling repair gives a correctly written ASCII word a
     diacritic it did not have: words of a spelling dictionary, and the
     tokens of a running text that already has its diacritics."""
@@ -654,22 +670,28 @@ def spelling_repair(word_forms: Path, text_counts: Mapping[str, int]) -> str:
     def gains(word: str) -> bool:
         return not DIACRITICS & set(word) and bool(DIACRITICS & set(korvel.stem(word)))
 
-    lines = [
-        "| words (plain ASCII only, correctly spelled) | count | stem gains a diacritic |",
-        "| --- | ---: | ---: |",
-    ]
+    found = {}
     if not word_forms.is_file():
         print(f"note: {word_forms} is missing, so its row is left out", file=sys.stderr)
     else:
         ascii_forms = [form for form in read_text(word_forms).split("\n") if form.isascii() and form]
-        share = percent(sum(map(gains, ascii_forms)) / len(ascii_forms))
-        label = "distinct forms of the hunspell dictionary (its every third form: `hr-wordforms.txt`)"
-        lines.append(f"| {label} | {len(ascii_forms):,} | {share} % |")
+        found["word forms"] = {"count": len(ascii_forms), "share": sum(map(gains, ascii_forms)) / len(ascii_forms)}
     ascii_tokens = {token: count for token, count in text_counts.items() if token.isascii() and token.isalpha()}
     total = sum(ascii_tokens.values())
     gained = sum(count for token, count in ascii_tokens.items() if gains(token))
-    lines.append(f"| tokens of the running text | {total:,} | {percent(gained / total)} % |")
-    return "### Spelling repair on text that already has its diacritics\n\n" + "\n".join(lines)
+    found["running text"] = {"count": total, "share": gained / total}
+    text = "### Spelling repair on text that already has its diacritics\n\n"
+    return text + spelling_repair_table({"spelling repair": found}), found
+
+
+def spelling_repair_table(results: Mapping) -> str:
+    lines = [
+        "| words (plain ASCII only, correctly spelled) | count | stem gains a diacritic |",
+        "| --- | ---: | ---: |",
+    ]
+    for key, found in results["spelling repair"].items():
+        lines.append(f"| {SPELLING_REPAIR_ROWS[key]} | {found['count']:,} | {percent(found['share'])} % |")
+    return "\n".join(lines)
 
 
 QUERY_TYPINGS = ("as written", "in ASCII")
@@ -1075,6 +1097,8 @@ def docs_tables(results: Mapping) -> dict[str, str]:
         "search, most frequent forms": search_table(results, "search, most frequent forms"),
         "gold size": gold_size_table(results),
         "modes": modes_table(results["modes"]),
+        "typed alike": typed_alike_table(results),
+        "spelling repair": spelling_repair_table(results),
     }
 
 
@@ -1139,6 +1163,9 @@ def gather_results(
     gold_sizes: Mapping,
     modes: list,
     provenance: Mapping,
+    gold: Mapping,
+    alike: Mapping,
+    repair: Mapping,
 ) -> dict:
     """The figures the docs cite, in the form the tool saves them."""
     base = search["base"]
@@ -1156,11 +1183,15 @@ def gather_results(
 
     return {
         **provenance,
+        "gold": {**gold, "text tokens": written.tokens, "text tokens it covers": written.covered},
         "heaviest lemma": written.heaviest,
+        "heaviest lemma share": written.heaviest_share,
         "search base": base,
         "sizes": dict(sizes),
         "methods": {
             name: {
+                "one spelling P": written.forms[name].precision,
+                "one spelling R": written.forms[name].recall,
                 "one spelling F1": written.forms[name].f1,
                 "one spelling F1 by the text": written.text[name].f1,
                 "one spelling F1 by the text without": written.text_without[name].f1,
@@ -1173,6 +1204,8 @@ def gather_results(
         },
         "conflation F1 over forms by gold size": dict(gold_sizes),
         "modes": modes,
+        "typed alike": alike,
+        "spelling repair": repair,
     }
 
 
@@ -1248,9 +1281,11 @@ def main() -> int:
     text, gold_sizes = by_gold_size(gold, counts, written.stems)
     print(text)
     print()
-    print(typed_alike(gold, counts, unfolded(stemmers)))
+    text, alike = typed_alike(gold, counts, unfolded(stemmers))
+    print(text)
     print()
-    print(spelling_repair(arguments.word_forms, counts))
+    text, repair = spelling_repair(arguments.word_forms, counts)
+    print(text)
     print()
     print(merges_report("the gold with its diacritics", gold, counts, written))
     print()
@@ -1273,7 +1308,10 @@ def main() -> int:
         },
     }
     sizes = {**search["sizes"], "timed tokens": len(tokens)}
-    results = gather_results(written, typed, mixed, search, timings, sizes, gold_sizes, modes, provenance)
+    listed = {"forms listed": len(gold) + sum(dropped.values()), "forms": len(gold), "lemmas": len(set(gold.values()))}
+    results = gather_results(
+        written, typed, mixed, search, timings, sizes, gold_sizes, modes, provenance, listed, alike, repair
+    )
     print(
         f"### The headline\n\nns a token: each method stems the running text's {len(tokens):,} tokens (as the "
         "measures take them) in one list, folding included; the median of 5 interleaved rounds. Figures in %.\n"

@@ -151,6 +151,29 @@ def interleaved(ways, tokens, rounds):
     return runs
 
 
+# The table of docs/recipes.md: each way, its key for every token and its
+# key for distinct tokens once (or None).
+DISTINCT_ROWS = {
+    "polars, `map_elements`": ("polars, every token", "polars, distinct tokens once"),
+    "Python list, `list(map(korvel.stem, tokens))`": (
+        "list, every token: list(map(korvel.stem, tokens))",
+        "list, distinct tokens once: stem_all(tokens)",
+    ),
+    "Python list, `[korvel.stem(t) for t in tokens]`": ("list, every token: [korvel.stem(t) for t in tokens]", None),
+}
+
+
+def distinct_table(results):
+    """The repeated-tokens table of docs/recipes.md, from what --json saved:
+    ns a token, the median of the rounds."""
+    found = results["repeated_tokens"]["ns_per_token"]
+    lines = ["| way | every token | distinct tokens once |", "| --- | ---: | ---: |"]
+    for label, keys in DISTINCT_ROWS.items():
+        cells = [f"{found[key]['median']:,.0f}" if key else "" for key in keys]
+        lines.append(f"| {label} | {cells[0]} | {cells[1]} |")
+    return "\n".join(lines)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--corpus", type=Path, default=RUNNING_TEXT)
@@ -164,6 +187,8 @@ def main():
         with tempfile.TemporaryDirectory() as folder:
             figures["process_pool"] = process_pool(args.corpus, args.cores, Path(folder))
     figures["repeated_tokens"] = repeated_tokens(args.corpus, args.rounds)
+    print("\nAs docs/recipes.md shows it (distinct_table):\n")
+    print(distinct_table(figures))
     write_json(args.json, figures)
 
 

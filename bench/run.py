@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Measures korvel.stem from Python against its floors and its peer.
 
-    python3 bench/run.py [TOKEN_FILE ...] [--repeat N] [--floor-dir DIR] [--json OUT]
+    python3 bench/run.py [TOKEN_FILE ...] [--repeat N] [--floor-dir DIR] [--cpp-results DIR] [--json OUT]
 
 For each token file (by default the committed sample, bench/data/; a name
 ending in .xz is decompressed first) it times
@@ -32,7 +32,10 @@ way. Ratios are taken between figures of the same run; after each table
 come those the speed targets are set on: korvel.stem ÷ the frozen floor in
 both modes, and ÷ PyStemmer at its best. The idle cores are counted from
 /proc/stat over a second before each file. With --json OUT the figures and
-those ratios are also written to OUT, with the command and the commit.
+those ratios are also written to OUT, with the command and the commit; with
+--cpp-results DIR too, where bench/run.sh has the C++ micro-benchmark
+write Google Benchmark's JSON for each token file (DIR/NAME.json), that
+benchmark's median ns per word and coefficient of variation go with them.
 Nothing here asserts a time; CI runs it on the sample only so that it keeps
 working.
 """
@@ -43,6 +46,7 @@ import argparse
 import functools
 import importlib
 import itertools
+import json
 import statistics
 import sys
 import time
@@ -204,14 +208,127 @@ def report(path: Path, repeat: int, floor_dir: Path) -> dict:
     }
 
 
+# How docs/performance.md names the files and the functions.
+FILE_LABELS = {"hr-text-tokens.txt": "running text", "hr-wordforms.txt": "word forms"}
+LABELS = {
+    "korvel.stem (aggressive)": "`korvel.stem`",
+    "korvel.stem (conservative)": '`partial(korvel.stem, mode="conservative")`',
+    "korvel.stem (conservative, positional)": '`korvel.stem(word, "conservative")`',
+    "str.lower": "`str.lower`",
+    "boundary floor": "boundary floor: the same binding, no stemming",
+    "boundary floor (mode=)": "the same floor through `partial(..., mode=...)`",
+    "boundary floor (positional)": "the same floor, mode by position",
+    "PyStemmer serbian (default cache)": "PyStemmer, Serbian, default cache",
+    "PyStemmer serbian (no cache)": "PyStemmer, Serbian, `maxCacheSize=0`",
+    "PyStemmer serbian (stemWords)": "PyStemmer, Serbian, `stemWords` on the whole list",
+}
+RATIOS = {
+    "`korvel.stem` ÷ `str.lower`": ("korvel.stem (aggressive)", "str.lower"),
+    "`korvel.stem` ÷ floor": ("korvel.stem (aggressive)", "boundary floor"),
+    '`korvel.stem(word, "conservative")` ÷ its floor': (
+        "korvel.stem (conservative, positional)",
+        "boundary floor (positional)",
+    ),
+    "`korvel.stem` ÷ PyStemmer at its best": ("korvel.stem (aggressive)", "PyStemmer"),
+}
+
+
+def docs_table(results: dict) -> str:
+    """The table of docs/performance.md, from what --json saved: ns a token,
+    median [lowest, highest round], for each function and file, then the
+    ratios of medians within the run (PyStemmer at its best: the fastest of
+    its ways)."""
+    files = results["files"]
+    heads = [f"{FILE_LABELS.get(name, name)} ({found['tokens']:,} tokens)" for name, found in files.items()]
+    lines = ["| function | " + " | ".join(heads) + " |", "| --- |" + " ---: |" * len(files)]
+    names = [name for name in LABELS if all(name in found["ns_per_token"] for found in files.values())]
+    for name in names:
+        cells = [found["ns_per_token"][name] for found in files.values()]
+        shown = [f"{cell['median']:.1f} [{cell['lowest']:.1f}, {cell['highest']:.1f}]" for cell in cells]
+        lines.append(f"| {LABELS[name]} | " + " | ".join(shown) + " |")
+
+    def median(found, name):
+        if name == "PyStemmer":
+            peers = [value["median"] for key, value in found["ns_per_token"].items() if key.startswith("PyStemmer")]
+            return min(peers) if peers else None
+        return found["ns_per_token"].get(name, {}).get("median")
+
+    for label, (top, bottom) in RATIOS.items():
+        pairs = [(median(found, top), median(found, bottom)) for found in files.values()]
+        if all(a and b for a, b in pairs):
+            lines.append(f"| {label} | " + " | ".join(f"{a / b:.2f}" for a, b in pairs) + " |")
+    return "\n".join(lines)
+
+
+def cpp_figures(path: Path) -> dict:
+    """The median ns per word and the coefficient of variation of each C++
+    benchmark, from Google Benchmark's JSON (its `per_word` counter)."""
+    found: dict[str, dict] = {}
+    runs = json.loads(path.read_text(encoding="utf-8"))["benchmarks"]
+    for run in runs:
+        if run.get("run_type") == "aggregate" and run["aggregate_name"] == "median":
+            found.setdefault(run["run_name"], {})["median_ns"] = run["per_word"] * 1e9
+        elif run.get("run_type") == "aggregate" and run["aggregate_name"] == "cv":
+            found.setdefault(run["run_name"], {})["cv"] = run["per_word"]
+    if not found:  # one repetition (KORVEL_BENCH_QUICK): no aggregates, and no spread
+        for run in runs:
+            found[run["run_name"]] = {"median_ns": run["per_word"] * 1e9, "cv": None}
+    return found
+
+
+CPP_LABELS = {
+    "`Stemmer::stem`, aggressive": "Stemmer::stem/aggressive",
+    "`Stemmer::stem`, conservative": "Stemmer::stem/conservative",
+    "`Stemmer::stem_staged`, aggressive": "Stemmer::stem_staged/aggressive",
+    "`Stemmer::stem_staged`, conservative": "Stemmer::stem_staged/conservative",
+    "Snowball's Serbian stemmer in C": "snowball/serbian (C)",
+}
+
+
+def cpp_table(results: dict) -> str:
+    """The C++ table of docs/performance.md, from what --json saved: the
+    median ns per word with its coefficient of variation, and Stemmer::stem
+    over Snowball, median to median."""
+    files = {name: found["cpp"] for name, found in results["files"].items() if found.get("cpp")}
+    if not files:
+        return "(This JSON holds no C++ figures: `bash bench/run.sh --json OUT` saves them.)"
+    lines = ["| | " + " | ".join(FILE_LABELS.get(name, name) for name in files) + " |"]
+    lines.append("| --- |" + " ---: |" * len(files))
+    for label, name in CPP_LABELS.items():
+        cells = [
+            f"{cpp[name]['median_ns']:.1f} ns"
+            + (f" (cv {100 * cpp[name]['cv']:.1f} %)" if cpp[name]["cv"] is not None else " (one run)")
+            for cpp in files.values()
+        ]
+        lines.append(f"| {label} | " + " | ".join(cells) + " |")
+    ratios = [
+        " / ".join(
+            f"{cpp[f'Stemmer::stem/{mode}']['median_ns'] / cpp['snowball/serbian (C)']['median_ns']:.3f}"
+            for mode in ("aggressive", "conservative")
+        )
+        for cpp in files.values()
+    ]
+    lines.append("| `Stemmer::stem` ÷ Snowball, aggressive / conservative | " + " | ".join(ratios) + " |")
+    return "\n".join(lines)
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("files", nargs="*", type=Path, default=[DEFAULT_TOKENS], help="token files, one per line")
     parser.add_argument("--repeat", type=int, default=7, help="timed runs per function (default 7)")
     parser.add_argument("--floor-dir", type=Path, default=DEFAULT_FLOOR_DIR, help="where korvel_floor was built")
+    parser.add_argument("--cpp-results", type=Path, help="where bench/run.sh saved the C++ benchmark's JSON")
     parser.add_argument("--json", type=Path, help="also write the figures to this file")
     arguments = parser.parse_args()
     files = {path.name: report(path, arguments.repeat, arguments.floor_dir) for path in arguments.files}
+    for name, found in files.items():
+        cpp = arguments.cpp_results / f"{name}.json" if arguments.cpp_results else None
+        if cpp is not None and cpp.is_file():
+            found["cpp"] = cpp_figures(cpp)
+    print("\nAs docs/performance.md shows them (docs_table, cpp_table):\n")
+    print(docs_table({"files": files}))
+    print()
+    print(cpp_table({"files": files}))
     write_json(arguments.json, {"files": files})
     return 0
 

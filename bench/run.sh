@@ -8,7 +8,8 @@
 #
 # A token file whose name ends in .xz (the committed corpus in
 # tests/data/corpus/) is decompressed into build/bench-data/ first. With
-# --json OUT the Python harness also writes its figures to OUT, with this
+# --json OUT the Python harness also writes its figures to OUT, and the C++
+# benchmark's medians and coefficients of variation with them, with this
 # command and the commit measured.
 #
 # It installs what it needs: Debian's libbenchmark-dev and libstemmer-dev,
@@ -54,13 +55,19 @@ else
   py_flags=(--repeat 7)
 fi
 
+# Google Benchmark's own JSON of each file, which bench/run.py saves with
+# the Python figures.
+cpp_results=build/bench-results
+rm -rf "$cpp_results"
+mkdir -p "$cpp_results"
 for file in "${files[@]}"; do
   echo "== C++: $file"
   # Keep the token count, the fast path's share, and per benchmark the ns
   # per word (the median over repetitions, with their coefficient of
   # variation, unless quick); then Stemmer::stem against the stages alone
   # and against Snowball, median to median.
-  build/bench/bench/korvel_bench "$file" "${cpp_flags[@]}" |
+  build/bench/bench/korvel_bench "$file" "${cpp_flags[@]}" \
+    --benchmark_out="$cpp_results/$(basename "$file").json" --benchmark_out_format=json |
     awk 'function ns(text) { sub(/per_word=/, "", text); value = text + 0
                              if (text ~ /us$/) value *= 1000; if (text ~ /ms$/) value *= 1e6; return value }
          /tokens from|fast path takes/ { print; next }
@@ -84,4 +91,4 @@ for file in "${files[@]}"; do
                printf "  Stemmer::stem/%s: %.3f of stem_staged, %.3f of Snowball\n", mode, stem / staged, stem / snowball } }'
 done
 echo "== Python"
-python3 bench/run.py "${files[@]}" "${py_flags[@]}" --floor-dir build/bench/bench "${json[@]}"
+python3 bench/run.py "${files[@]}" "${py_flags[@]}" --floor-dir build/bench/bench --cpp-results "$cpp_results" "${json[@]}"

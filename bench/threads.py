@@ -201,24 +201,59 @@ def main():
     print(f"GIL {'on' if gil_enabled() else 'off'} at the end")
     verdict = judge(len(words), min(idle), recipe_rates, base)
     print(verdict)
-    write_json(
-        arguments.json,
-        {
-            "free_threaded": free_threaded,
-            "tokens_file": arguments.tokens.name,
-            "copies": arguments.copies,
-            "tokens": len(words),
-            "rounds": arguments.rounds,
-            "cores": cores,
-            "idle_cores_before_each_round": [round(value, 2) for value in idle],
-            "one_thread_map_m_tokens_per_s": base,
-            "stem_all_m_tokens_per_s": recipe_rates,
-            "stem_all_speed_up": {n: rate["median"] / base for n, rate in recipe_rates.items()},
-            "each_thread_m_tokens_per_s": variant_rates,
-            "verdict": verdict,
-        },
-    )
+    figures = {
+        "free_threaded": free_threaded,
+        "tokens_file": arguments.tokens.name,
+        "copies": arguments.copies,
+        "tokens": len(words),
+        "rounds": arguments.rounds,
+        "cores": cores,
+        "idle_cores_before_each_round": [round(value, 2) for value in idle],
+        "one_thread_map_m_tokens_per_s": base,
+        "stem_all_m_tokens_per_s": recipe_rates,
+        "stem_all_speed_up": {n: rate["median"] / base for n, rate in recipe_rates.items()},
+        "each_thread_m_tokens_per_s": variant_rates,
+        "verdict": verdict,
+    }
+    print("\nAs docs/recipes.md shows it (docs_table):\n")
+    print(docs_table({"python": sys.version.split()[0], **figures}))
+    write_json(arguments.json, figures)
     return 0
+
+
+# The rows of the table in docs/recipes.md, as it names them.
+DOCS_ROWS = {
+    "map(korvel.stem, words) in each thread": "`list(map(korvel.stem, words))` in each thread, on its own slice",
+    "korvel.stem (module attribute)": "`[korvel.stem(word) for word in words]` in each thread",
+    "str.lower": "`[word.lower() for word in words]` in each thread, factor over itself on 1 thread",
+}
+
+
+def docs_table(results):
+    """The table of docs/recipes.md, from what --json saved: M tokens a
+    second, the median of the rounds, and in brackets the factor over one
+    thread's list(map(korvel.stem, words)) (str.lower's over itself on the
+    fewest threads)."""
+    counts = sorted(results["stem_all_m_tokens_per_s"], key=int)
+    base = results["one_thread_map_m_tokens_per_s"]
+    build = "free-threaded" if results["free_threaded"] else "GIL"
+    lines = [
+        f"| on {results['python']}{'t' if results['free_threaded'] else ''}, {build} | "
+        + " | ".join(f"{n} thread{'s' if n != '1' else ''}" for n in counts)
+        + " |",
+        "| --- |" + " ---: |" * len(counts),
+    ]
+
+    def row(label, rates, over):
+        cells = [f"{rates[n]['median']:.2f} ({rates[n]['median'] / over:.1f})" for n in counts]
+        lines.append(f"| {label} | " + " | ".join(cells) + " |")
+
+    row("`stem_all(words, threads)`, the recipe, end to end", results["stem_all_m_tokens_per_s"], base)
+    each = results["each_thread_m_tokens_per_s"]
+    for name, label in DOCS_ROWS.items():
+        if name in each:
+            row(label, each[name], base if name != "str.lower" else each[name][counts[0]]["median"])
+    return "\n".join(lines)
 
 
 def judge(tokens, fewest_idle, recipe_rates, base):

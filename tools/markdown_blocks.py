@@ -152,6 +152,159 @@ def marked(text: str, name: str) -> list[tuple[str, str]]:
     return [(match.group(1).strip(" :"), match.group(2)) for match in pattern.finditer(text)]
 
 
+def figure_tables(text: str) -> list[int]:
+    """The lines (counted from 1) on which the page's tables of figures
+    start: those with a right-aligned column (`---:`), as figures are."""
+    lines = without_code_blocks(text).splitlines()
+    return [
+        number
+        for number, (line, below) in enumerate(zip(lines, lines[1:], strict=False), 1)
+        if line.startswith("|") and below.startswith("|") and re.search(r"-:\s*\|", below)
+    ]
+
+
+# A figure as the pages write it: an optional sign (+, - or the minus sign),
+# digits with or without thousands commas, an optional decimal part; not a
+# piece of a version (3.13.5), a name (cp311) or a longer number.
+NUMBER = r"(?<![\w.,])[+\-−]?(?:\d{1,3}(?:,\d{3})+|\d+)(?:\.\d+)?(?![\w]|[.,]\d)"
+# The units of measurement the pages give figures in. A number followed by
+# one of them states a measurement, and a measurement is given with one of
+# them, or in a range or list with one that has it ("250 to 400 ns",
+# "9.8, 11.3 and 12.0 sat idle"). Counts of things, versions, years, sizes
+# of types and the like carry none of these and are not read.
+UNIT = (
+    r"(?:ns|µs|ms|s|min|h|kB|MB|GB|×|%|points?|instructions|times|M tokens|(?:cores? )?(?:sat )?idle"
+    r"|(?:milli)?seconds?|minutes?|hours?|(?:kilo|mega|giga)bytes)(?![\w])"
+)
+MEASURED = re.compile(rf"({NUMBER})(?:[ \t]|\n)?{UNIT}")
+# What joins a figure to the next in a range, or in a list that gives the
+# unit once, at its end.
+RANGE = re.compile(r"\s*(?:to|–|against|or)\s*")
+LIST = re.compile(r"\s*(?:,|and|, and)\s*")
+# Under a paragraph, the comments that tie its figures: to the JSON that a
+# benchmark writes, one figure a line, as the page writes it, then `=` and
+# the key in that JSON, or an expression of keys;
+#
+#     <!-- from bench/results/recipes.json:
+#     75.9 s = process_pool.one_process_seconds
+#     2.4 = sizes."forms" / sizes."lemmas"
+#     -->
+#
+# or to nothing, for a figure with a unit that is not a measurement:
+#
+#     <!-- not measured: 95 % (the intervals' confidence) -->
+TIES = re.compile(r"<!-- from (\S+?):[ \t]*\n(.*?)-->|<!-- not measured: (.*?) -->", re.S)
+COMMENT = re.compile(r"<!--.*?-->", re.S)
+
+
+@dataclass(frozen=True)
+class Tie:
+    """What a figure of a paragraph is checked against: a JSON file and an
+    expression of its keys, or (`source` None) the reason it is not a
+    measurement. `figure` is the figure as the page writes it."""
+
+    line: int
+    figure: str
+    source: str | None
+    expression: str
+
+
+@dataclass(frozen=True)
+class Paragraph:
+    """A paragraph or list of a page's prose, with its whitespace made
+    single spaces and its code, comments and link targets blanked out; the
+    figures in it that carry a unit (as offsets into `text`); and the ties
+    under it."""
+
+    line: int
+    text: str
+    measured: tuple[int, ...]
+    ties: tuple[Tie, ...]
+
+
+def number_value(figure: str) -> tuple[float, int]:
+    """The value of a figure as written ("1,459", "−29.2", "+0.5 s") and its
+    number of decimals."""
+    number = re.match(NUMBER, figure.strip())
+    if number is None:
+        raise ValueError(f"{figure!r} does not start with a number")
+    digits = number.group(0).replace(",", "").replace("−", "-")
+    return float(digits), len(digits.partition(".")[2])
+
+
+def _blank(match: re.Match) -> str:
+    return re.sub(r"[^\n]", " ", match.group(0))
+
+
+def _measured(text: str) -> tuple[int, ...]:
+    """Where the figures with a unit start in `text`: each number followed
+    by a unit, and those joined to one in a range, or in a list of figures
+    with as many decimals."""
+    numbers = list(re.finditer(NUMBER, text))
+    flagged = {match.start() for match in MEASURED.finditer(text)}
+    for before, after in reversed(list(zip(numbers, numbers[1:], strict=False))):
+        if after.start() not in flagged:
+            continue
+        between = text[before.end() : after.start()]
+        decimals = [len(match.group(0).partition(".")[2]) for match in (before, after)]
+        if RANGE.fullmatch(between) or (LIST.fullmatch(between) and decimals[0] == decimals[1]):
+            flagged.add(before.start())
+    return tuple(sorted(flagged))
+
+
+def paragraphs(text: str) -> list[Paragraph]:
+    """The page's prose, paragraph by paragraph, with the figures to check
+    and the ties under each. Code blocks, code spans, tables and comments
+    are not prose; a tie comment belongs to the paragraph above it."""
+    prose = without_code(text)
+    prose = LINK.sub(lambda match: f"{match.group(1)}[{match.group(2)}]()", prose)
+    prose = COMMENT.sub(_blank, prose)
+    lines = ["" if line.startswith("|") else line for line in prose.splitlines()]
+    found: list[tuple[int, list[str]]] = []
+    for number, line in enumerate(lines, 1):
+        if not line.strip():
+            continue
+        if found and found[-1][0] + len(found[-1][1]) == number:
+            found[-1][1].append(line)
+        else:
+            found.append((number, [line]))
+    starts = [start for start, _ in found]
+    ties: dict[int, list[Tie]] = {start: [] for start in starts}
+    for match in TIES.finditer(without_code(text)):
+        at = match.string.count("\n", 0, match.start()) + 1
+        above = [start for start in starts if start < at]
+        if not above:
+            raise ValueError(f"line {at}: a tie with no paragraph above it")
+        if match.group(3) is not None:
+            for figure in re.split(r",\s*(?=[+\-−]?\d)", " ".join(match.group(3).split())):
+                ties[above[-1]].append(Tie(at, figure.split(" (")[0], None, figure))
+            continue
+        for offset, line in enumerate(match.group(2).splitlines(), 1):
+            if line.strip():
+                figure, equals, expression = line.partition(" = ")
+                if not equals:
+                    raise ValueError(f"line {at + offset}: a tie is FIGURE = KEY, not {line!r}")
+                ties[above[-1]].append(Tie(at + offset, figure.strip(), match.group(1), expression.strip()))
+    result = []
+    for start, chunk in found:
+        joined = " ".join(" ".join(chunk).split())
+        result.append(Paragraph(start, joined, _measured(joined), tuple(ties[start])))
+    return result
+
+
+def figure_at(paragraph: Paragraph, tie: Tie, nth: int) -> int | None:
+    """Where the `nth` (from 0) occurrence of the tie's figure starts in the
+    paragraph, or None."""
+    pattern = r"(?<![\w.,])" + re.escape(" ".join(tie.figure.split())) + r"(?![\w]|[.,]\d)"
+    found = [match.start() for match in re.finditer(pattern, paragraph.text)]
+    return found[nth] if nth < len(found) else None
+
+
+def without_ties(text: str) -> str:
+    """The text without its tie comments, each with the line it stood on."""
+    return re.sub(rf"\n[ \t]*(?:{TIES.pattern})[ \t]*(?=\n|$)", "", text, flags=re.S)
+
+
 def table_rows(region: str) -> list[tuple[str, ...]]:
     """The body rows of the Markdown table in a region, as tuples of cells."""
     lines = [line for line in region.strip().splitlines() if line.startswith("|")]
@@ -183,8 +336,9 @@ def plain_link(match: re.Match) -> str:
 def long_description(readme: str) -> str:
     """The README as an index page shows it: each relative link (to a file
     or to a heading) becomes plain text naming its file, as an index page
-    resolves neither."""
-    return LINK.sub(plain_link, readme).rstrip("\n") + "\n\n" + LONG_DESCRIPTION_NOTE + "\n"
+    resolves neither, and the comments that tie its figures to their JSON
+    are left out."""
+    return LINK.sub(plain_link, without_ties(readme)).rstrip("\n") + "\n\n" + LONG_DESCRIPTION_NOTE + "\n"
 
 
 def main(argv: list[str] | None = None) -> int:

@@ -1,9 +1,11 @@
 """The pages (README.md, CONTRIBUTING.md, docs/*.md) are checked as a user
 would meet them: every Python block runs, every link and heading it points
-to is there, every table of figures is what its benchmark's JSON gives, and
-the package's long description is the README with nothing an index page
-cannot resolve."""
+to is there, every table of figures is what its benchmark's JSON gives,
+every figure of the prose is tied to the JSON it comes from and says what
+that JSON says, and the package's long description is the README with
+nothing an index page cannot resolve."""
 
+import ast
 import doctest
 import importlib
 import json
@@ -22,6 +24,10 @@ PAGE_IDS = [page.relative_to(REPO).as_posix() for page in PAGES]
 # figures. A new benchmark's JSON is one line here.
 FIGURE_SOURCES = {
     "bench/quality-results.json": "bench/quality.py",
+    "docs/figures/ns-per-token.json": "bench/run.py",
+    "docs/figures/thread-scaling.json": "bench/threads.py",
+    "bench/results/recipes.json": "bench/recipes.py",
+    "bench/results/profile.json": "bench/profile_report.py",
 }
 
 
@@ -138,6 +144,150 @@ def test_every_json_of_figures_is_cited():
     assert cited == set(FIGURE_SOURCES)
 
 
+def test_every_table_of_figures_is_rendered_from_its_json():
+    # A table with a right-aligned column is a table of figures: it is
+    # rendered from a benchmark's JSON, between the markers that the test
+    # above checks (or, on the quality page, test_quality_scoring.py's).
+    for page in PAGES:
+        text = markdown_blocks.read(page)
+        regions = [match.span() for name in ("figures", "table") for match in marked_spans(text, name)]
+        for line in markdown_blocks.figure_tables(text):
+            at = sum(len(row) + 1 for row in text.splitlines()[: line - 1])
+            assert any(start <= at < end for start, end in regions), (
+                f"{page.relative_to(REPO)}:{line}: a table of figures outside <!-- figures: FILE FUNCTION -->"
+            )
+
+
+def marked_spans(text, name):
+    return re.finditer(rf"<!-- {re.escape(name)}.*?-->\n.*?<!-- end of {re.escape(name)} -->", text, re.S)
+
+
+# A key of a JSON file as the ties write it: names joined by dots, a name
+# with anything but letters, digits and _ in double quotes, an index of a
+# list as its number: files."hr-text-tokens.txt".ns_per_token."str.lower".median
+KEY = re.compile(r'(?:[A-Za-z_]\w*|"[^"]*")(?:\.(?:\w+|"[^"]*"))*')
+ARITHMETIC = (ast.Expression, ast.BinOp, ast.UnaryOp, ast.Add, ast.Sub, ast.Mult, ast.Div, ast.USub, ast.UAdd, ast.Load)
+
+
+def key_value(results, key):
+    value = results
+    for quoted, name in re.findall(r'"([^"]*)"|([^."]+)', key):
+        step = quoted or name
+        try:
+            value = value[int(step)] if isinstance(value, list) else value[step]
+        except (KeyError, IndexError, ValueError, TypeError):
+            raise LookupError(f"no {step!r} in {key}") from None
+    if not isinstance(value, int | float) or isinstance(value, bool):
+        raise LookupError(f"{key} is {value!r}, not a number")
+    return value
+
+
+def evaluate(expression, results):
+    """The value of a tie's expression: keys of `results` and numbers,
+    with + - * / and brackets."""
+    values = {}
+
+    def name(match):
+        values[f"_{len(values)}"] = key_value(results, match.group(0))
+        return f"_{len(values) - 1}"
+
+    tree = ast.parse(KEY.sub(name, expression), mode="eval")
+    for node in ast.walk(tree):
+        allowed = isinstance(node, ARITHMETIC) or (isinstance(node, ast.Constant) and type(node.value) in (int, float))
+        if not allowed and not (isinstance(node, ast.Name) and node.id in values):
+            raise ValueError(f"{expression!r}: only keys, numbers and + - * / ( )")
+    return eval(compile(tree, "<tie>", "eval"), {"__builtins__": {}}, values)
+
+
+def matches(figure, value):
+    """Whether `value` rounds to the figure as the page writes it, with as
+    many decimals as the page gives."""
+    written, decimals = markdown_blocks.number_value(figure)
+    return abs(written - value) <= 0.5 * 10**-decimals * (1 + 1e-9)
+
+
+@pytest.mark.parametrize("page", PAGES, ids=PAGE_IDS)
+def test_every_measured_figure_of_the_prose_is_tied(page):
+    # Each figure given with a unit of measurement (ns, s, MB, ×, %, points,
+    # times, ...) is tied, in a comment under its paragraph, to the JSON it
+    # comes from, or said not to be a measurement; and each tie's figure is
+    # in its paragraph.
+    problems = []
+    for paragraph in markdown_blocks.paragraphs(markdown_blocks.read(page)):
+        seen: dict[str, int] = {}
+        tied = set()
+        for tie in paragraph.ties:
+            nth = seen.get(tie.figure, 0)
+            seen[tie.figure] = nth + 1
+            at = markdown_blocks.figure_at(paragraph, tie, nth)
+            if at is None:
+                problems.append(f"line {tie.line}: {tie.figure!r} is not in the paragraph of line {paragraph.line}")
+            tied.add(at)
+        for at in set(paragraph.measured) - tied:
+            problems.append(f"line {paragraph.line}: {paragraph.text[at : at + 40]!r}... is not tied to its JSON")
+    assert not problems, "\n".join(problems)
+
+
+@pytest.mark.parametrize("page", PAGES, ids=PAGE_IDS)
+def test_every_tied_figure_is_what_its_json_gives(page):
+    problems = []
+    for paragraph in markdown_blocks.paragraphs(markdown_blocks.read(page)):
+        for tie in paragraph.ties:
+            if tie.source is None:
+                continue
+            path = REPO / tie.source
+            if not path.is_file():
+                problems.append(f"line {tie.line}: no {tie.source}")
+                continue
+            results = json.loads(path.read_text(encoding="utf-8"))
+            if not {"command", "commit"} <= set(results):
+                problems.append(f"line {tie.line}: {tie.source} does not name the command and commit that made it")
+                continue
+            try:
+                value = evaluate(tie.expression, results)
+            except (LookupError, ValueError, SyntaxError, ZeroDivisionError) as error:
+                problems.append(f"line {tie.line}: {tie.expression}: {error}")
+                continue
+            if not matches(tie.figure, value):
+                problems.append(f"line {tie.line}: the page says {tie.figure}, {tie.source} gives {value:.6g}")
+    assert not problems, "\n".join(problems)
+
+
+CPP_NAMES = [
+    "Stemmer::stem/aggressive",
+    "Stemmer::stem/conservative",
+    "Stemmer::stem_staged/aggressive",
+    "Stemmer::stem_staged/conservative",
+    "snowball/serbian (C)",
+]
+
+
+@pytest.mark.parametrize("repetitions", [7, 1], ids=["medians", "one run"])
+def test_the_cpp_table_is_rendered_from_google_benchmarks_json(tmp_path, repetitions):
+    # As bench/run.sh saves it for bench/run.py: aggregates after several
+    # repetitions, the bare runs after one (KORVEL_BENCH_QUICK).
+    runs = []
+    for number, name in enumerate(CPP_NAMES, 1):
+        per_word = number * 100e-9
+        if repetitions == 1:
+            runs.append({"run_name": name, "run_type": "iteration", "per_word": per_word})
+        else:
+            runs.append({"run_name": name, "run_type": "aggregate", "aggregate_name": "mean", "per_word": 1.0})
+            runs.append({"run_name": name, "run_type": "aggregate", "aggregate_name": "median", "per_word": per_word})
+            runs.append({"run_name": name, "run_type": "aggregate", "aggregate_name": "cv", "per_word": 0.05})
+    (tmp_path / "hr-text-tokens.txt.json").write_text(json.dumps({"benchmarks": runs}), encoding="utf-8")
+    cpp = render("bench/run.py", "cpp_figures", tmp_path / "hr-text-tokens.txt.json")
+    assert cpp["snowball/serbian (C)"]["median_ns"] == pytest.approx(500)
+    table = render("bench/run.py", "cpp_table", {"files": {"hr-text-tokens.txt": {"cpp": cpp}}})
+    spread = "(cv 5.0 %)" if repetitions > 1 else "(one run)"
+    assert table.splitlines()[:3] == [
+        "| | running text |",
+        "| --- | ---: |",
+        f"| `Stemmer::stem`, aggressive | 100.0 ns {spread} |",
+    ]
+    assert table.splitlines()[-1] == "| `Stemmer::stem` ÷ Snowball, aggressive / conservative | 0.200 / 0.400 |"
+
+
 def test_the_long_description_is_the_readme_without_relative_links():
     readme = markdown_blocks.read(REPO / "README.md")
     described = markdown_blocks.read(REPO / markdown_blocks.LONG_DESCRIPTION)
@@ -165,6 +315,103 @@ def test_a_relative_link_becomes_text_that_names_its_file():
         "See Usage (`docs/usage.md`, in the source), above, (speed: `docs/speed.svg`, in the source)"
         " and [PEP 8](https://peps.python.org/pep-0008/)."
     )
+
+
+FIXTURE = """\
+A call took 42.9 s on 2 cores and 13.0 s on 8, in 1,459 ns a token
+(250 to 400 ns of it the binding; 9.8, 11.3 and 12.0 sat idle), with a
+95 % interval; CPython 3.13.5t, `sleep 7 s`, 64 KiB pages, 16 bytes.
+<!-- from bench/results/x.json:
+42.9 s = one.seconds
+13.0 s = eight.seconds
+1,459 ns = 1e9 / rate
+250 = floor - 10
+400 ns = floor
+9.8 = idle.0
+11.3 = idle.1
+12.0 sat idle = idle.2
+-->
+<!-- not measured: 95 % (the intervals' confidence) -->
+
+Next, 2.5 times as fast.
+"""
+
+
+def test_the_figures_with_a_unit_are_found_and_tied_to_the_paragraph_above():
+    first, second = markdown_blocks.paragraphs(FIXTURE)
+
+    def number(at):
+        return re.match(markdown_blocks.NUMBER, first.text[at:]).group(0)
+
+    found = [number(at) for at in first.measured]
+    # Not 2 (cores), 8, 3.13.5t, 7 s in code, 64 KiB (not a unit of
+    # measurement here) or 16 bytes.
+    assert found == ["42.9", "13.0", "1,459", "250", "400", "9.8", "11.3", "12.0", "95"]
+    assert [tie.figure for tie in first.ties][-2:] == ["12.0 sat idle", "95 %"]
+    assert first.ties[-1].source is None and first.ties[0].source == "bench/results/x.json"
+    assert [number(markdown_blocks.figure_at(first, tie, 0)) for tie in first.ties] == found
+    assert second.ties == () and second.text == "Next, 2.5 times as fast."
+
+
+@pytest.mark.parametrize(
+    "expression, value",
+    [
+        ("one.seconds", 42.9),
+        ('"a.b"."c d".0', 7),
+        ("100 * (eight.seconds - one.seconds) / one.seconds", 100 * (13.0 - 42.9) / 42.9),
+        ("-idle.1", -11.3),
+    ],
+)
+def test_a_tie_is_a_key_or_arithmetic_of_keys(expression, value):
+    results = {"one": {"seconds": 42.9}, "eight": {"seconds": 13.0}, "a.b": {"c d": [7]}, "idle": [9.8, 11.3]}
+    assert evaluate(expression, results) == pytest.approx(value)
+
+
+@pytest.mark.parametrize(
+    "expression, error",
+    [
+        ("one.minutes", LookupError),
+        ("idle.5", LookupError),
+        ("one", LookupError),
+        ("__import__('os')", LookupError),
+        ("2 ** one.seconds", ValueError),
+        ("(1, 2)", ValueError),
+    ],
+)
+def test_a_tie_to_no_figure_is_refused(expression, error):
+    with pytest.raises(error):
+        evaluate(expression, {"one": {"seconds": 42.9}, "idle": [9.8]})
+
+
+@pytest.mark.parametrize(
+    "figure, value, same",
+    [
+        ("42.9 s", 42.94, True),
+        ("42.9 s", 42.96, False),
+        ("1,459 ns", 1458.6, True),
+        ("−29.2", -29.24, True),
+        ("+5.8 points", 5.849, True),
+        ("11 %", 10.6, True),
+        ("2.5 times", 2.45, True),
+        ("2.5 times", 2.44, False),
+    ],
+)
+def test_a_figure_is_its_value_rounded_as_the_page_rounds(figure, value, same):
+    assert matches(figure, value) is same
+
+
+def test_the_long_description_leaves_the_ties_out():
+    described = markdown_blocks.long_description(FIXTURE)
+    assert "<!--" not in described.replace(markdown_blocks.LONG_DESCRIPTION_NOTE, "")
+    assert described.startswith("A call took 42.9 s") and "16 bytes.\n\nNext, 2.5 times" in described
+
+
+def test_ties_and_figures_in_code_are_not_read():
+    text = "Took 42.9 s.\n<!-- from a.json:\n42.9 s = one\n-->\n\n```text\n<!-- from b.json:\n1 s = two\n-->\n```\n"
+    text += "\n`<!-- not measured: 7 s -->` and `3 s`.\n"
+    first, second = markdown_blocks.paragraphs(text)
+    assert [(tie.source, tie.figure) for tie in first.ties] == [("a.json", "42.9 s")]
+    assert second.ties == () and second.measured == ()
 
 
 def test_links_and_headings_in_code_are_not_read():

@@ -388,7 +388,15 @@ def test_the_tool_runs_end_to_end_on_a_small_gold(tmp_path):
 # The quality page shows these tables between markers, each as the tool
 # renders it from bench/quality-results.json.
 QUALITY_PAGE = REPO / "docs" / "quality.md"
-PAGE_TABLES = ("headline", "search, drawn tokens", "search, most frequent forms", "gold size", "modes")
+PAGE_TABLES = (
+    "headline",
+    "search, drawn tokens",
+    "search, most frequent forms",
+    "gold size",
+    "modes",
+    "typed alike",
+    "spelling repair",
+)
 
 
 def test_the_quality_pages_tables_are_rendered_from_the_saved_figures():

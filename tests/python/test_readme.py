@@ -204,7 +204,7 @@ def test_thread_recipe_raises_what_map_raises(stem_threads, bad, threads):
 def test_thread_recipe_raises_from_a_later_chunk_of_a_slice(stem_threads, threads):
     # Each thread stems its slice a chunk at a time: an error past the first
     # chunk, before one in a later slice, is the one raised.
-    words = GOOD * 200
+    words = GOOD * (3 * stem_threads.CHUNK // len(GOOD))
     words[stem_threads.CHUNK * 2 + 5] = None
     words[-1] = 5
     with pytest.raises(TypeError) as expected:
