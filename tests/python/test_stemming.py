@@ -105,7 +105,15 @@ def test_mode_texts_that_equal_the_literals_but_are_other_objects(make, mode, st
 
 @pytest.mark.parametrize(
     "word, expected",
-    [("kuca", "kuć"), ("čovječe", "čovječ"), ("x", "x"), ("ž", "ž"), ("Ǆa", "ǆa"), ("日本語", "日本語"), ("a😀", "a😀")],
+    [
+        ("kuca", "kuć"),
+        ("čovječe", "čovječ"),
+        ("x", "x"),
+        ("ž", "ž"),
+        ("Ǆa", "ǆa"),
+        ("日本語", "日本語"),
+        ("a😀", "a😀"),
+    ],
 )
 def test_stems_of_every_width_are_exact_strs(word, expected):
     result = stem(word)
