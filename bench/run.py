@@ -215,6 +215,9 @@ LABELS = {
     "korvel.stem (conservative)": '`partial(korvel.stem, mode="conservative")`',
     "korvel.stem (conservative, positional)": '`korvel.stem(word, "conservative")`',
     "str.lower": "`str.lower`",
+    "frozen floor": "frozen floor: a fixed boundary, no stemming",
+    "frozen floor (mode=)": "the frozen floor through `partial(..., mode=...)`",
+    "frozen floor (positional)": "the frozen floor, mode by position",
     "boundary floor": "boundary floor: the same binding, no stemming",
     "boundary floor (mode=)": "the same floor through `partial(..., mode=...)`",
     "boundary floor (positional)": "the same floor, mode by position",
@@ -224,6 +227,15 @@ LABELS = {
 }
 RATIOS = {
     "`korvel.stem` ÷ `str.lower`": ("korvel.stem (aggressive)", "str.lower"),
+    "`korvel.stem` ÷ frozen floor": ("korvel.stem (aggressive)", "frozen floor"),
+    '`partial(korvel.stem, mode="conservative")` ÷ the frozen floor so called': (
+        "korvel.stem (conservative)",
+        "frozen floor (mode=)",
+    ),
+    '`korvel.stem(word, "conservative")` ÷ the frozen floor so called': (
+        "korvel.stem (conservative, positional)",
+        "frozen floor (positional)",
+    ),
     "`korvel.stem` ÷ floor": ("korvel.stem (aggressive)", "boundary floor"),
     '`korvel.stem(word, "conservative")` ÷ its floor': (
         "korvel.stem (conservative, positional)",
