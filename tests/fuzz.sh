@@ -5,8 +5,9 @@
 #   2. the atheris harness over korvel.stem (tests/fuzz/stem_call_fuzzer.py),
 #      against the extension built by the same preset (clang, ASan, UBSan,
 #      coverage for the fuzzer), with atheris's ASan runtime preloaded.
-# Both are seeded from the committed corpus (tests/fuzz/make_seeds.py) and
-# from the regression inputs in tests/fuzz/regressions. A finding is written
+# They run side by side, each for the whole time given. Both are seeded
+# from the committed corpus (tests/fuzz/make_seeds.py) and from the
+# regression inputs in tests/fuzz/regressions. A finding is written
 # to build/fuzz/findings/ and fails the run; add it to tests/fuzz/regressions/
 # once fixed, and the unit tests replay it from then on.
 #
@@ -30,25 +31,45 @@ cp tests/fuzz/regressions/* "$seeds"/
 python3 tests/fuzz/make_seeds.py "$seeds" >/dev/null
 echo "== seeds: $(ls "$seeds" | wc -l) inputs"
 
-echo "== libFuzzer: the C++ pipeline, ${seconds}s"
 cmake --preset fuzz -DPython_EXECUTABLE="$(command -v python3)" >/dev/null
 cmake --build --preset fuzz --parallel >/dev/null
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  build/fuzz/korvel_stem_fuzzer -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
-  -max_len=4096 -dict=tests/fuzz/stem.dict -artifact_prefix="$findings/" -print_final_stats=1 \
-  build/fuzz/corpus "$seeds" 2>&1 | tail -n 12
 
-echo "== atheris: korvel.stem from Python, ${seconds}s"
+# The two fuzzers run side by side, each for the whole time (each is one
+# process, on a core of its own where there are two), and their reports
+# follow one after the other.
+reports=$(mktemp -d "${TMPDIR:-/tmp}/korvel-fuzz.XXXXXX")
+trap 'rm -rf "$reports"' EXIT
+(
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    build/fuzz/korvel_stem_fuzzer -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+    -max_len=4096 -dict=tests/fuzz/stem.dict -artifact_prefix="$findings/" -print_final_stats=1 \
+    build/fuzz/corpus "$seeds" >"$reports/libfuzzer" 2>&1
+) &
+libfuzzer=$!
 # atheris's own ASan runtime carries libFuzzer's coverage hooks; another
 # ASan runtime would shadow them and leave the fuzzer blind.
-LD_PRELOAD="$(python3 -c 'import atheris; print(atheris.path())')/asan_with_fuzzer.so" \
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-PYTHONMALLOC=malloc PYTHONPATH="$PWD/build/fuzz" \
-  python3 tests/fuzz/stem_call_fuzzer.py -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
-  -artifact_prefix="$findings/" -print_final_stats=1 build/fuzz/corpus-python "$seeds" 2>&1 | tail -n 12
+(
+  LD_PRELOAD="$(python3 -c 'import atheris; print(atheris.path())')/asan_with_fuzzer.so" \
+    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    PYTHONMALLOC=malloc PYTHONPATH="$PWD/build/fuzz" \
+    python3 tests/fuzz/stem_call_fuzzer.py -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+    -artifact_prefix="$findings/" -print_final_stats=1 build/fuzz/corpus-python "$seeds" >"$reports/atheris" 2>&1
+) &
+atheris=$!
+status=0
+wait "$libfuzzer" || status=$?
+echo "== libFuzzer: the C++ pipeline, ${seconds}s"
+tail -n 12 "$reports/libfuzzer"
+wait "$atheris" || status=$?
+echo "== atheris: korvel.stem from Python, ${seconds}s"
+tail -n 12 "$reports/atheris"
 
 if [ -n "$(ls -A "$findings")" ]; then
   echo "findings in $findings:" >&2
   ls "$findings" >&2
   exit 1
+fi
+if [ "$status" != 0 ]; then
+  echo "a fuzzer stopped with exit $status (see its report above)" >&2
+  exit "$status"
 fi

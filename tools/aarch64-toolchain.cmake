@@ -20,7 +20,9 @@ set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 # own. Debian's pyconfig.h includes its arch folder, hence usr/include.
 set(CMAKE_CXX_FLAGS_INIT "-idirafter ${KORVEL_AARCH64_SYSROOT}/usr/include")
 
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static -L ${KORVEL_AARCH64_SYSROOT})
+# The emulated CPU is the one tools/aarch64_sysroot.sh names (QEMU_CPU_MODEL):
+# qemu's own, with pointer authentication by an implementation-defined algorithm.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static -cpu max,pauth-impdef=on -L ${KORVEL_AARCH64_SYSROOT})
 set(CMAKE_FIND_ROOT_PATH ${KORVEL_AARCH64_SYSROOT} /usr/aarch64-linux-gnu)
 set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -42,6 +42,13 @@ key=$(printf '%s\n' "$LAYOUT" "$codename" "${PACKAGES[@]}" | sha256sum | cut -c1
 base=$KORVEL_CACHE/aarch64
 SYSROOT=$base/sysroot-$codename-$key
 QEMU=$(command -v qemu-aarch64-static || true)
+# The emulated CPU: qemu's default ("max", every feature it has) but with
+# pointer authentication by an implementation-defined algorithm, as the
+# architecture allows, in place of QARMA5, which qemu computes in software
+# on every signed return: the same instructions are run and checked, six
+# times faster where korvel's code signs its returns. The same model is
+# named in tools/aarch64-toolchain.cmake.
+QEMU_CPU_MODEL=max,pauth-impdef=on
 
 need_qemu() {
   [ -n "$QEMU" ] && return 0
@@ -115,13 +122,19 @@ make_sysroot() {
   du -sh "$SYSROOT" | sed 's/^/aarch64_sysroot: made, /' >&2
 }
 
+wrapper_text() {
+  cat <<EOF
+#!/bin/sh
+exec "$QEMU" -cpu $QEMU_CPU_MODEL -L "$SYSROOT" -0 "\$0" "$SYSROOT/usr/bin/python3.11.aarch64" "\$@"
+EOF
+}
+
+# Writes the wrapper into the tree ROOT, whole or not at all.
 write_wrapper() {
   local root=$1
-  cat >"$root/usr/bin/python3.11" <<EOF
-#!/bin/sh
-exec "$QEMU" -L "$SYSROOT" -0 "\$0" "$SYSROOT/usr/bin/python3.11.aarch64" "\$@"
-EOF
-  chmod +x "$root/usr/bin/python3.11"
+  wrapper_text >"$root/usr/bin/python3.11.new.$$"
+  chmod +x "$root/usr/bin/python3.11.new.$$"
+  mv -f "$root/usr/bin/python3.11.new.$$" "$root/usr/bin/python3.11"
 }
 
 HOST_PACKAGES=(g++-aarch64-linux-gnu qemu-user-static)
@@ -147,7 +160,9 @@ ensure_sysroot() {
     [ -f "$SYSROOT/.korvel-packages" ] || make_sysroot || return 1
     exec 9>&-
   fi
-  need_qemu
+  need_qemu || return 1
+  # A sysroot made before the wrapper last changed gets the wrapper of now.
+  [ "$(cat "$SYSROOT/usr/bin/python3.11")" = "$(wrapper_text)" ] || write_wrapper "$SYSROOT"
 }
 
 case "${1:-}" in
@@ -169,7 +184,7 @@ case "${1:-}" in
     if [ "$(head -c2 "$program")" = "#!" ]; then
       exec "$program" "$@"
     fi
-    exec "$QEMU" -L "$SYSROOT" "$program" "$@"
+    exec "$QEMU" -cpu "$QEMU_CPU_MODEL" -L "$SYSROOT" "$program" "$@"
     ;;
   *)
     echo "usage: $0 host-tools | path | run CMD [ARG ...]" >&2

@@ -64,7 +64,11 @@ fi
 echo "== python-build ${version}t into $prefix" >&2
 rm -rf "$prefix"
 mkdir -p "$(dirname "$prefix")"
+# Without the standard library's own test suite and test extension modules
+# (nothing of korvel's uses them): they are a large part of the build and
+# of the byte-compiling at install.
 PYTHON_BUILD_CACHE_PATH=$downloads PYTHON_BUILD_SKIP_MIRROR=1 MAKE_OPTS="-j$(nproc)" \
+  PYTHON_CONFIGURE_OPTS="${PYTHON_CONFIGURE_OPTS:+$PYTHON_CONFIGURE_OPTS }--disable-test-modules" \
   "$python_build" "${version}t" "$prefix" >&2
 "$prefix/bin/python3" -c 'import sys; assert not sys._is_gil_enabled(); print(sys.version, file=sys.stderr)'
 echo "$prefix/bin/python3"

@@ -156,11 +156,15 @@ build_probe() {
 
 # pytest over tests/python with the interpreter PY, one worker a core it
 # may use and each file in one worker; the rest of the arguments (markers,
-# selections) go to pytest.
+# selections) go to pytest. The count is the CPU affinity's (nproc): with
+# psutil installed (the recipes' dask brings it), pytest-xdist's `-n auto`
+# counts every core of the machine instead, and starts a worker for each
+# even where the run may use two of them.
 run_pytest() {
-  local python=$1
+  local python=$1 workers
   shift
-  (cd "$KORVEL_ROOT" && "$python" -m pytest -q -rs -p no:cacheprovider -n auto --dist loadfile tests/python "$@")
+  workers=$(OMP_NUM_THREADS='' OMP_THREAD_LIMIT='' nproc)
+  (cd "$KORVEL_ROOT" && "$python" -m pytest -q -rs -p no:cacheprovider -n "$workers" --dist loadfile tests/python "$@")
 }
 
 # The stems of every corpus list, in both modes, that the korvel of WHEEL

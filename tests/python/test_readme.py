@@ -146,8 +146,12 @@ import sys
 sys.path.insert(0, sys.argv[1])
 import korvel, stem_threads
 words = ["Najljepsih,", "kuca", "ljudi", "", "ΛόγοΣ", "𝄞"] * 5000 + ["kraj"]
-for threads in (None, 1, 7, 40000):
+for threads in (None, 1, 7):
     assert stem_threads.stem_all(words, threads) == [korvel.stem(word) for word in words], threads
+# More threads than words: one thread a word. A thousand words show it as
+# well as thirty thousand, without starting a thread for each of those.
+few = words[:1000] + ["kraj"]
+assert stem_threads.stem_all(few, 40000) == [korvel.stem(word) for word in few]
 assert stem_threads.stem_all([]) == []
 print(getattr(sys, "_is_gil_enabled", lambda: True)())
 """
