@@ -48,6 +48,7 @@ while [ $# -gt 0 ]; do
 done
 [ $# -gt 0 ] || set -- bench/data/hr-sample-tokens.txt
 bash tools/install_debian_packages.sh valgrind libbenchmark-dev libstemmer-dev
+source tools/lib.sh
 
 build=build/profile
 cmake --preset profile >/dev/null
@@ -57,12 +58,7 @@ cmake --build --preset bench --target korvel_profile >/dev/null
 
 runs=()
 for tokens in "$@"; do
-  if [[ $tokens == *.xz ]]; then
-    mkdir -p build/bench-data
-    plain=build/bench-data/$(basename "${tokens%.xz}")
-    xz -dc "$tokens" >"$plain"
-    tokens=$plain
-  fi
+  tokens=$(plain_token_file "$tokens")
   # One callgrind run for each build, entry point and set of words: stem or
   # staged, all or declined; the eight runs of a file at once.
   folder="$build/runs/$(basename "$tokens")"

@@ -36,13 +36,7 @@ cmake --build --preset bench --parallel >/dev/null
 
 files=()
 for file in "$@"; do
-  if [[ $file == *.xz ]]; then
-    mkdir -p build/bench-data
-    plain=build/bench-data/$(basename "${file%.xz}")
-    xz -dc "$file" >"$plain"
-    file=$plain
-  fi
-  files+=("$file")
+  files+=("$(plain_token_file "$file")")
 done
 [ ${#files[@]} -gt 0 ] || files=(bench/data/hr-sample-tokens.txt)
 

@@ -20,6 +20,8 @@
 #                         on PATH for the rest of the script
 #   private_tmpdir        points TMPDIR at a folder removed at exit (sets the EXIT trap)
 #   private_apt_config DIR ARCH  lays out a private apt in DIR; prints its APT_CONFIG
+#   plain_token_file FILE the token file to read: an .xz one decompressed into
+#                         build/bench-data/ first; prints its path
 #
 # Everything pip installs goes into venvs under the clone's build/ (or under
 # KORVEL_CACHE); nothing goes into the user's Python or home but pip's cache.
@@ -29,6 +31,22 @@ export KORVEL_CACHE
 
 # The file the test command prints at its end, one line a step not run.
 KORVEL_NOT_RUN_FILE=${KORVEL_NOT_RUN_FILE:-}
+
+# The token file to read for TOKEN_FILE: one whose name ends in .xz (the
+# committed corpus in tests/data/corpus/) is decompressed into
+# build/bench-data/ first, and that copy's path is printed; any other is
+# printed as it is.
+plain_token_file() {
+  local tokens=$1
+  if [[ $tokens == *.xz ]]; then
+    mkdir -p build/bench-data
+    local plain
+    plain=build/bench-data/$(basename "${tokens%.xz}")
+    xz -dc "$tokens" >"$plain"
+    tokens=$plain
+  fi
+  printf '%s\n' "$tokens"
+}
 
 have_root() {
   [ "$(id -u)" = 0 ] || { command -v sudo >/dev/null && sudo -n true 2>/dev/null; }
