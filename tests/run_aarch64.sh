@@ -95,7 +95,7 @@ run_python() {
   KORVEL_EMULATED=qemu-user \
     SKBUILD_CMAKE_TOOLCHAIN_FILE=$toolchain \
     KORVEL_PROBE_DIR=$PWD/build/aarch64-tests/tests/probe \
-    KORVEL_WHEELHOUSE=$PWD/dist \
+    KORVEL_WHEELHOUSE=$KORVEL_DIST \
     run_pytest "$venv/bin/python" "$@"
 }
 

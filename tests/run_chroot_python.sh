@@ -16,7 +16,7 @@ source tools/lib.sh
 minor=${1:?usage: $0 MINOR [PYTEST_ARGS...]}
 shift
 
-wheel=$(ls dist/korvel-*-cp311-abi3-manylinux*_"$(uname -m)".whl 2>/dev/null | head -n 1 || true)
+wheel=$(ls "$KORVEL_DIST"/korvel-*-cp311-abi3-manylinux*_"$(uname -m)".whl 2>/dev/null | head -n 1 || true)
 if [ -z "$wheel" ]; then
   echo "run_chroot_python: no stable-ABI wheel in dist/: run tools/build_wheel_abi3.sh first" >&2
   exit 1
@@ -32,30 +32,31 @@ fi
 chroot_dir=$(bash tools/testing_chroot.sh dir)
 
 # A fresh copy of the tree's files, and the wheels in a folder of their own.
-work=$chroot_dir/work
+# A folder of its own, so that 3.14 and 3.15 can run at once.
+work=$chroot_dir/work-$minor
 run_as_root rm -rf "$work"
 run_as_root mkdir -p "$work/korvel" "$work/wheels"
 git ls-files -z --cached --others --exclude-standard | xargs -0 -I{} sh -c '[ -e "$1" ] && printf "%s\0" "$1"' _ {} |
   tar --null -T - -cf - | run_as_root tar -C "$work/korvel" -xf -
-run_as_root cp dist/korvel-*.whl "$work/wheels/"
+run_as_root cp "$KORVEL_DIST"/korvel-*.whl "$work/wheels/"
 
 # What runs inside the chroot: the venv, the wheel, the probe, the tests,
 # the corpus stems; with the same helpers as on the host.
 inside='set -euo pipefail
 minor=$1 wheel=$2
 shift 2
-cd /work/korvel
+cd "/work-$minor/korvel"
 source tools/lib.sh
 venv=/root/venv-$minor
 run=$(make_venv "python$minor" "$venv")
 "$run" -c "import sys; print(\"== Python\", sys.version.split()[0], \"in Debian testing (\" + sys.executable + \")\")"
 pip_install "$run" -r requirements/tests.txt
-pip_install "$run" --force-reinstall --no-deps --no-index "/work/wheels/$wheel"
+pip_install "$run" --force-reinstall --no-deps --no-index "/work-$minor/wheels/$wheel"
 build_probe "$run" "/root/probe-$minor"
 status=0
-KORVEL_PROBE_DIR=/root/probe-$minor/tests/probe KORVEL_WHEELHOUSE=/work/wheels \
+KORVEL_PROBE_DIR=/root/probe-$minor/tests/probe KORVEL_WHEELHOUSE=/work-$minor/wheels \
   run_pytest "$run" -m "not thirdparty" "$@" || status=1
-"$run" tools/stem_word_lists.py /work/stems >/dev/null
+"$run" tools/stem_word_lists.py "/work-$minor/stems" >/dev/null
 exit "$status"'
 status=0
 bash tools/testing_chroot.sh run bash -c "$inside" - "$minor" "$(basename "$wheel")" "$@" || status=$?

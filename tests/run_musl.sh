@@ -120,7 +120,7 @@ echo "== the Python tests on musl ($python, in $venv, $(basename "$wheel"))"
 probe=build/probe-musl
 build_probe "$run" "$probe" --toolchain "$toolchain"
 KORVEL_PROBE_DIR=$PWD/$probe/tests/probe \
-  KORVEL_WHEELHOUSE=$PWD/dist \
+  KORVEL_WHEELHOUSE=$KORVEL_DIST \
   SKBUILD_CMAKE_TOOLCHAIN_FILE=$toolchain \
   PIP_NO_INDEX=1 PIP_FIND_LINKS=$PWD/$wheelhouse \
   run_pytest "$run" -m "not thirdparty" "$@"

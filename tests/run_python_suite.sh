@@ -60,8 +60,8 @@ fi
 probe=build/probe-$name
 build_probe "$run" "$probe"
 export KORVEL_PROBE_DIR=$PWD/$probe/tests/probe
-if compgen -G "dist/korvel-*.whl" >/dev/null; then
-  export KORVEL_WHEELHOUSE=$PWD/dist
+if compgen -G "$KORVEL_DIST/korvel-*.whl" >/dev/null; then
+  export KORVEL_WHEELHOUSE=$KORVEL_DIST
 fi
 echo "== Python $("$run" -c 'import sys; print(sys.version.split()[0])') tests ($python, in $venv, $(basename "$wheel"))"
 run_pytest "$run" "${markers[@]}" "$@"

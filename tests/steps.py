@@ -5,7 +5,9 @@ it is in. The README's test command (tests/run_all.sh) runs it.
     python3 tests/steps.py              the host tier
     python3 tests/steps.py --all        the full tier, which CI runs
     python3 tests/steps.py --list       lists the steps, their tiers and needs
+    python3 tests/steps.py --all --preparations   names the full tier's preparations
     python3 tests/steps.py --only STEP ...   just those steps (and no others)
+    python3 tests/steps.py ... --jobs 1  one step at a time, its output shown as it runs
     python3 tests/steps.py ... -- PYTEST_ARGS   passed to every pytest run
 
 The host tier is what concerns this machine: the C++ tests, the x86-64
@@ -17,9 +19,15 @@ and under emulation, the musl wheel (built with zig's C++) on a musl CPython
 of its own build, the scalar build, the sanitizers, fuzzing and the
 benchmarks' smoke runs.
 
-Each step's output goes to the terminal and to build/logs/STEP.log. A step
-that fails does not stop the others, but those that need it do not run.
-The run ends with a table of each step's wall time, the steps and tests that
+Two steps run at once (--jobs): one step rarely keeps every core busy (it
+waits on downloads, or on its one slowest test file), so two side by side
+finish sooner. Each step's
+output goes to build/logs/STEP.log, and a failed step's log to the terminal
+too; with --jobs 1 the steps run one by one and each one's output goes to
+the terminal as it runs. Steps that share something (dist/, a build folder)
+say so, and never run at once. A step that fails does not stop the others,
+but those that need it do not run.
+The run ends with a table of each step's wall and processor time, the steps and tests that
 could not run here and why (with CI=true any of them fails the run), and,
 when something failed, a last line naming it. It is stdlib-only, so that
 any CPython from 3.11 on can run it before a venv exists.
@@ -64,6 +72,18 @@ class Step:
     # at once, beside the other steps, and those that need it wait for it.
     background: bool = False
     environment: dict[str, str] = field(default_factory=dict)
+    # What it shares with other steps, so that two never trip over each
+    # other: a step that writes a resource runs alone on it. The one
+    # resource read is dist/: a step that reads it takes a copy as it starts,
+    # with no writer running, and then holds nothing.
+    writes: tuple[str, ...] = ()
+    reads: tuple[str, ...] = ()
+
+
+# Every foreground step reads this; fuzzing writes it, so that it fuzzes
+# for its full time with the machine to itself.
+MACHINE = "machine"
+DIST = "dist"
 
 
 def sh(*parts: str) -> list[str]:
@@ -126,6 +146,7 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             "the x86-64 stable-ABI wheel (cp311-abi3, manylinux_2_17) into dist/, warnings as errors",
             sh("tools/build_wheel_abi3.sh"),
             packages=BUILD_PACKAGES,
+            writes=(DIST,),
         ),
     ]
     steps += [
@@ -169,7 +190,8 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             "the free-threaded 3.13 wheel (cp313-cp313t) into dist/",
             sh("tools/build_wheel_free_threaded.sh"),
             packages=BUILD_PACKAGES,
-            needs=("python-3.13t-build",),
+            needs=("python-3.13t-build", "wheel"),  # after the wheel step, which starts dist/ afresh
+            writes=(DIST,),
         ),
         Step(
             "musl-python-build",
@@ -186,6 +208,7 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             sh("tools/build_wheel_musl.sh"),
             packages=BUILD_PACKAGES,
             needs=("musl-python-build", "wheel"),  # after the wheel step, which starts dist/ afresh
+            writes=(DIST,),
         ),
         Step(
             "wheel-aarch64",
@@ -193,7 +216,8 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             "the aarch64 stable-ABI wheel, cross-built, into dist/",
             sh("tools/build_wheel_aarch64.sh"),
             packages=BUILD_PACKAGES,
-            needs=("sysroot",),
+            needs=("sysroot", "wheel"),  # after the wheel step, which starts dist/ afresh
+            writes=(DIST,),
         ),
     ]
     for index, python in enumerate(pythons):
@@ -209,6 +233,7 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
                 sh("tests/run_python_suite.sh", *suite, python, f"build/venv-{minor}", *pytest_args),
                 packages=BUILD_PACKAGES + debian_python_packages(python) + (RECIPE_PACKAGES if suite else ()),
                 needs=("wheel",),
+                reads=(DIST,),
             )
         )
     for minor in ("3.14", "3.15"):
@@ -219,6 +244,7 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
                 f"the Python tests on {minor} in the testing chroot, the stable-ABI wheel installed",
                 sh("tests/run_chroot_python.sh", minor, *pytest_args),
                 needs=("chroot", "wheel"),
+                reads=(DIST,),
             )
         )
     steps += [
@@ -238,6 +264,7 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             # mypy's newest releases need packages that have no free-threaded
             # wheels yet; pip then falls back to a mypy that does not need them.
             environment={"PIP_ONLY_BINARY": "ast-serialize,librt"},
+            reads=(DIST,),
         ),
         Step(
             "musl",
@@ -246,6 +273,7 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             sh("tests/run_musl.sh", *pytest_args),
             packages=BUILD_PACKAGES,
             needs=("wheel-musl", "wheel"),
+            reads=(DIST,),
         ),
         Step(
             "aarch64-cpp",
@@ -254,6 +282,7 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             sh("tests/run_aarch64.sh", "cpp"),
             packages=BUILD_PACKAGES,
             needs=("sysroot", "wheel-aarch64"),
+            reads=(DIST,),
         ),
         Step(
             "aarch64-python",
@@ -261,6 +290,7 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             "the Python tests with the recipes on the emulated aarch64 CPython 3.11, its wheel installed",
             sh("tests/run_aarch64.sh", "python", *pytest_args),
             needs=("aarch64-cpp", "wheel-aarch64", "wheel"),
+            reads=(DIST,),
         ),
         Step(
             "aarch64-stems",
@@ -268,6 +298,7 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             "the corpus stems on aarch64, both modes, against the x86-64 wheel's",
             sh("tests/run_aarch64.sh", "stems"),
             needs=("aarch64-python", "wheel"),
+            reads=(DIST,),
         ),
         Step(
             "scalar",
@@ -282,6 +313,7 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             "the C++ tests, then the Python tests, under AddressSanitizer and UndefinedBehaviorSanitizer",
             sh("tests/sanitizers.sh", "asan"),
             packages=BUILD_PACKAGES,
+            writes=("build/venv-sanitizers",),
         ),
         Step(
             "tsan",
@@ -289,6 +321,7 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             "the C++ tests under ThreadSanitizer",
             sh("tests/sanitizers.sh", "tsan"),
             packages=BUILD_PACKAGES,
+            writes=("build/venv-sanitizers",),
         ),
         Step(
             "fuzz",
@@ -296,6 +329,7 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             "libFuzzer on the C++ pipeline and atheris on korvel.stem, 60 s each",
             sh("tests/fuzz.sh", "60"),
             packages=("clang", "libclang-rt-14-dev", "cmake", "ninja-build"),
+            writes=(MACHINE,),  # so that it fuzzes its full time on every core
         ),
         Step(
             "bench",
@@ -304,6 +338,7 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             sh("bench/run.sh"),
             packages=BUILD_PACKAGES + ("libbenchmark-dev", "libstemmer-dev"),
             environment={"KORVEL_BENCH_QUICK": "1"},
+            writes=("build/bench",),  # its build, its venv and build/bench-data
         ),
         Step(
             "profile",
@@ -311,6 +346,7 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             "the per-stage instruction profile (callgrind) on the committed sample",
             sh("bench/profile.sh"),
             packages=BUILD_PACKAGES + ("valgrind", "libbenchmark-dev", "libstemmer-dev"),
+            writes=("build/bench",),  # its build, its venv and build/bench-data
         ),
         Step(
             "instructions",
@@ -318,6 +354,7 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             "korvel.stem's instructions a token from Python beside the floors (callgrind) on the committed sample",
             sh("bench/count_instructions.sh", "--utf8", "cached"),
             packages=BUILD_PACKAGES + ("valgrind", "libbenchmark-dev", "libstemmer-dev"),
+            writes=("build/bench",),  # its build, its venv and build/bench-data
         ),
         Step(
             "threads",
@@ -336,6 +373,12 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
     return sorted(steps, key=lambda step: late.index(step.name) + 1 if step.name in late else 0)
 
 
+# The steps that others wait for, longest chain first: where steps run side
+# by side, these start as soon as they can.
+CHAINS = ["wheel", "wheel-aarch64", "aarch64-cpp", "aarch64-python", "aarch64-stems"]
+CHAINS += ["wheel-3.13t", "python-3.13t", "threads", "wheel-musl", "musl"]
+
+
 # --- running
 
 
@@ -346,11 +389,15 @@ class Outcome:
     seconds: float = 0.0
     note: str = ""
     who: str = ""
+    # The processor time of the step's processes, user and system: on a
+    # machine of N cores the run cannot take less than the sum over N.
+    cpu_seconds: float = 0.0
 
 
 class Runner:
-    def __init__(self, steps: list[Step], covered: dict[str, Outcome]):
+    def __init__(self, steps: list[Step], covered: dict[str, Outcome], jobs: int = 1):
         self.steps = steps
+        self.jobs = jobs
         self.by_name = {step.name: step for step in steps}
         self.outcomes: dict[str, Outcome] = dict(covered)
         self.done: dict[str, threading.Event] = {step.name: threading.Event() for step in steps}
@@ -358,6 +405,8 @@ class Runner:
             if name in self.done:
                 self.done[name].set()
         self.lock = threading.Lock()
+        self.changed = threading.Condition(self.lock)
+        self.copying: set[str] = set()  # started, their copy of dist/ not yet taken
 
     def status_of(self, name: str) -> str:
         if name not in self.by_name and name not in self.outcomes:
@@ -390,15 +439,9 @@ class Runner:
             print(f"\n===== {step.name}: {step.what}", flush=True)
         else:
             print(f"===== {step.name} started beside the others: {step.what} (log: {log_path})", flush=True)
-        # The wheel steps that have passed, for the tests that check the set in dist/.
-        built = [
-            name for name, outcome in self.outcomes.items() if name.startswith("wheel") and outcome.status == "passed"
-        ]
-        # (None passed, as when --only leaves them out: the test then checks
-        # only that dist/ holds no wheel of another kind.)
         environment = {**os.environ, **step.environment}
-        if built:
-            environment["KORVEL_WHEEL_STEPS"] = " ".join(sorted(built))
+        if DIST in step.reads:
+            environment.update(self.copy_of_dist(step))
         start = time.monotonic()
         with open(log_path, "w", encoding="utf-8", errors="replace") as log:
             log.write(f"$ {shlex.join(step.command)}\n")
@@ -415,28 +458,59 @@ class Runner:
             assert process.stdout is not None
             for line in process.stdout:
                 log.write(line)
-                log.flush()  # a background step's log can be followed as it runs
+                log.flush()  # a step run beside others can be followed in its log
                 if echo:
                     sys.stdout.write(line)
                     sys.stdout.flush()
-            code = process.wait()
+            # wait4, for the processor time of the step and of every
+            # process under it that was waited for.
+            _, wait_status, usage = os.wait4(process.pid, 0)
+            code = process.returncode = os.waitstatus_to_exitcode(wait_status)
         seconds = time.monotonic() - start
+        cpu_seconds = usage.ru_utime + usage.ru_stime
         not_run_after = NOT_RUN_FILE.stat().st_size if NOT_RUN_FILE.exists() else 0
         if code != 0:
-            outcome = Outcome(step.name, "failed", seconds, f"exit {code}, log: {log_path.relative_to(ROOT)}")
+            note = f"exit {code}, log: {log_path.relative_to(ROOT)}"
+            outcome = Outcome(step.name, "failed", seconds, note, cpu_seconds=cpu_seconds)
             if not echo:
-                print(f"----- {step.name} failed; the end of its log:", flush=True)
-                print("".join(log_path.read_text(encoding="utf-8", errors="replace").splitlines(True)[-40:]))
+                # Its whole log, at once, so that it does not mix with another's.
+                print(f"----- {step.name} failed; its log ({log_path}):", flush=True)
+                print(log_path.read_text(encoding="utf-8", errors="replace"), flush=True)
         elif not_run_after > not_run_before:
-            outcome = Outcome(step.name, "not run", seconds, "see 'Not run here' below")
+            outcome = Outcome(step.name, "not run", seconds, "see 'Not run here' below", cpu_seconds=cpu_seconds)
         else:
-            outcome = Outcome(step.name, "passed", seconds)
+            outcome = Outcome(step.name, "passed", seconds, cpu_seconds=cpu_seconds)
         self.finish(outcome)
-        print(f"===== {step.name}: {outcome.status} in {seconds:.0f} s", flush=True)
+        print(f"===== {step.name}: {outcome.status} in {seconds:.0f} s ({cpu_seconds:.0f} s of processor)", flush=True)
+
+    def copy_of_dist(self, step: Step) -> dict[str, str]:
+        """The step's own copy of dist/ (modification times kept, which
+        tell a wheel as new as the sources) and the wheel steps that made
+        it, for the tests that check the set of wheels there."""
+        copy = BUILD / "dist-of" / step.name
+        shutil.rmtree(copy, ignore_errors=True)
+        copy.mkdir(parents=True)
+        with self.lock:
+            for wheel in sorted((ROOT / "dist").glob("*.whl")):
+                shutil.copy2(wheel, copy)
+            built = [
+                name
+                for name, outcome in self.outcomes.items()
+                if name.startswith("wheel") and outcome.status == "passed"
+            ]
+            self.copying.discard(step.name)
+            self.changed.notify_all()
+        environment = {"KORVEL_DIST": str(copy)}
+        # (None passed, as when --only leaves them out: the test then checks
+        # only that dist/ holds no wheel of another kind.)
+        if built:
+            environment["KORVEL_WHEEL_STEPS"] = " ".join(sorted(built))
+        return environment
 
     def finish(self, outcome: Outcome) -> None:
         with self.lock:
             self.outcomes[outcome.name] = outcome
+            self.changed.notify_all()
         self.done[outcome.name].set()
         if outcome.status in ("blocked", "not run") and not outcome.seconds:
             print(f"===== {outcome.name}: {outcome.status} ({outcome.note})", flush=True)
@@ -448,22 +522,90 @@ class Runner:
                 thread = threading.Thread(target=self.run_step, args=(step, False), daemon=True)
                 thread.start()
                 threads.append(thread)
-        for step in self.steps:
-            if not step.background:
+        foreground = [step for step in self.steps if not step.background]
+        if self.jobs > 1:
+            # Side by side, a step that waits holds no place, so the heads
+            # of the longest chains go first, the emulated ones before all.
+            chains = [name for name in CHAINS if name in self.by_name]
+            foreground.sort(key=lambda step: chains.index(step.name) if step.name in chains else len(chains))
+        if self.jobs <= 1:
+            for step in foreground:
                 self.run_step(step, True)
+        else:
+            threads += self.run_side_by_side(foreground)
         for thread in threads:
             thread.join()
 
+    def run_side_by_side(self, pending: list[Step]) -> list[threading.Thread]:
+        """Runs up to self.jobs steps at once, each logging to its own file:
+        the first in order whose needs have finished and whose resources are
+        free starts when a place is free."""
+        running: dict[str, Step] = {}
+        threads = []
+
+        def run(step: Step) -> None:
+            try:
+                self.run_step(step, False)
+            finally:
+                with self.lock:
+                    running.pop(step.name, None)
+                    self.copying.discard(step.name)
+                    self.changed.notify_all()
+
+        with self.lock:
+            while pending:
+                step = self.next_to_start(pending, running)
+                if step is None:
+                    self.changed.wait()
+                    continue
+                pending.remove(step)
+                running[step.name] = step
+                if DIST in step.reads:
+                    self.copying.add(step.name)
+                thread = threading.Thread(target=run, args=(step,), daemon=True)
+                thread.start()
+                threads.append(thread)
+        return threads
+
+    def next_to_start(self, pending: list[Step], running: dict[str, Step]) -> Step | None:
+        if len(running) >= self.jobs:
+            return None
+        held_written = {name for step in running.values() for name in step.writes}
+        held_read = {MACHINE} if running else set()
+        if self.copying:
+            held_read.add(DIST)
+        # A step held back only by a resource keeps it for itself: later
+        # steps do not take it first, so that a writer is not starved by
+        # readers that keep coming.
+        kept_written: set[str] = set()
+        kept_read: set[str] = set()
+        for step in pending:
+            if any(need in self.done and not self.done[need].is_set() for need in step.needs):
+                continue  # it waits for what it needs, holding no place
+            writes, reads = set(step.writes), set(step.reads) | ({MACHINE} - set(step.writes))
+            blocked = writes & (held_written | held_read | kept_written | kept_read)
+            blocked |= reads & (held_written | kept_written)
+            if not blocked:
+                return step
+            kept_written |= writes
+            kept_read |= reads
+        return None
+
 
 def table(outcomes: list[Outcome]) -> str:
-    lines = ["| step | result | wall time | note |", "| --- | --- | ---: | --- |"]
-    total = 0.0
+    lines = ["| step | result | wall time | processor | note |", "| --- | --- | ---: | ---: | --- |"]
     for outcome in outcomes:
-        total += outcome.seconds
         who = f" (as {outcome.who})" if outcome.who else ""
-        minutes, seconds = divmod(round(outcome.seconds), 60)
-        lines.append(f"| {outcome.name}{who} | {outcome.status} | {minutes}:{seconds:02d} | {outcome.note} |")
+        lines.append(
+            f"| {outcome.name}{who} | {outcome.status} | {clock(outcome.seconds)} | {clock(outcome.cpu_seconds)} "
+            f"| {outcome.note} |"
+        )
     return "\n".join(lines)
+
+
+def clock(seconds: float) -> str:
+    minutes, seconds = divmod(round(seconds), 60)
+    return f"{minutes}:{seconds:02d}"
 
 
 # Installed without their recommended packages: qemu-user-static recommends
@@ -490,12 +632,22 @@ def main() -> int:
     parser.add_argument("--all", action="store_true", help="the full tier (CI's)")
     parser.add_argument("--list", action="store_true", help="list the steps and stop")
     parser.add_argument("--packages", action="store_true", help="print the Debian packages the tier needs and stop")
+    parser.add_argument(
+        "--preparations", action="store_true", help="print the tier's preparations (made once, in the cache) and stop"
+    )
     parser.add_argument("--only", nargs="+", metavar="STEP", help="run just these steps")
     parser.add_argument(
         "--covered",
         type=Path,
         metavar="STEPS_JSON",
         help="a run's build/steps.json (another user's, say): the steps it passed are not run again",
+    )
+    parser.add_argument(
+        "--jobs",
+        type=int,
+        default=2,
+        metavar="N",
+        help="steps run at once (default 2; 1 runs them one by one, each shown as it runs)",
     )
     parser.add_argument("--covered-by", default="another run", help="who ran the --covered steps, for the table")
     parser.add_argument("pytest_args", nargs="*", help="after --: passed to every pytest run")
@@ -519,6 +671,9 @@ def main() -> int:
             packages = f"; Debian: {' '.join(step.packages)}" if step.packages else ""
             print(f"{step.name:20} {step.tier:4}  {step.what}{needs}{packages}")
         return 0
+    if arguments.preparations:
+        print(" ".join(step.name for step in steps if step.background))
+        return 0
     if arguments.packages:
         print(" ".join(dict.fromkeys(package for step in steps for package in step.packages)))
         return 0
@@ -538,7 +693,7 @@ def main() -> int:
     if not install_packages([step for step in steps if step.name not in covered]):
         print("FAILED: the Debian packages above are missing (see the apt-get line)", file=sys.stderr)
         return 1
-    runner = Runner(steps, covered)
+    runner = Runner(steps, covered, arguments.jobs)
     runner.run()
     outcomes = [runner.outcomes[step.name] for step in steps]
     RESULTS_FILE.write_text(

@@ -12,6 +12,9 @@
 #   make_venv PYTHON DIR  makes a venv in DIR unless it has one of PYTHON;
 #                         prints its python, by an absolute path
 #   KORVEL_ROOT           the clone
+#   KORVEL_DIST           the folder of built wheels the tests take (default:
+#                         the clone's dist/; tests/steps.py gives each step a
+#                         copy of its own, taken as it starts)
 #   pip_install PY ARG... pip install, quiet, with the interpreter PY (a venv's)
 #   build_wheel PY OUT SRC [ARG...]  pip wheel of SRC into OUT, no dependencies, quiet
 #   oldest_python         the oldest CPython from 3.11 on that find_pythons.sh finds
@@ -93,6 +96,7 @@ make_venv() {
 
 # The clone these scripts belong to.
 KORVEL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+KORVEL_DIST=${KORVEL_DIST:-$KORVEL_ROOT/dist}
 
 # pip, quiet, into the venv of the interpreter given (never a system one).
 pip_install() {
@@ -153,7 +157,7 @@ minor = sys.version_info[1]
 tag = f"cp3{minor}-cp3{minor}t" if sysconfig.get_config_var("Py_GIL_DISABLED") else "cp311-abi3"
 libc = "musllinux" if (sysconfig.get_config_var("MULTIARCH") or "").endswith("-musl") else "manylinux"
 print(f"korvel-*-{tag}-{libc}*_{platform.machine()}.whl")')
-  for wheel in "$KORVEL_ROOT"/dist/$pattern; do
+  for wheel in "$KORVEL_DIST"/$pattern; do
     [ -f "$wheel" ] || continue
     if [ -z "$(cd "$KORVEL_ROOT" && find src CMakeLists.txt pyproject.toml -newer "$wheel" -print -quit)" ]; then
       echo "$wheel"
@@ -198,16 +202,21 @@ wheel_stems() {
 # stable-ABI wheel in dist/ on the oldest interpreter, made once a wheel.
 reference_stems() {
   local wheel out
-  wheel=$(ls "$KORVEL_ROOT"/dist/korvel-*-cp311-abi3-manylinux*_"$(uname -m)".whl 2>/dev/null | head -n 1)
+  wheel=$(ls "$KORVEL_DIST"/korvel-*-cp311-abi3-manylinux*_"$(uname -m)".whl 2>/dev/null | head -n 1)
   if [ -z "$wheel" ]; then
     echo "reference_stems: no stable-ABI wheel in dist/ (tools/build_wheel_abi3.sh makes it)" >&2
     return 1
   fi
   out=$KORVEL_ROOT/build/stems/reference-$(sha256sum "$wheel" | cut -c1-16)
-  if [ ! -f "$out.done" ]; then
-    wheel_stems "$wheel" "$(oldest_python)" "$out" || return 1
-    touch "$out.done"
-  fi
+  # Under a lock: steps that run at once ask for them at once, and one makes them.
+  mkdir -p "$(dirname "$out")"
+  (
+    flock 9
+    if [ ! -f "$out.done" ]; then
+      wheel_stems "$wheel" "$(oldest_python)" "$out" >&2 || exit 1
+      touch "$out.done"
+    fi
+  ) 9>"$out.lock" || return 1
   echo "$out"
 }
 
