@@ -66,8 +66,10 @@ rm -rf "$prefix"
 mkdir -p "$(dirname "$prefix")"
 # Without the standard library's own test suite and test extension modules
 # (nothing of korvel's uses them): they are a large part of the build and
-# of the byte-compiling at install.
-PYTHON_BUILD_CACHE_PATH=$downloads PYTHON_BUILD_SKIP_MIRROR=1 MAKE_OPTS="-j$(nproc)" \
+# of the byte-compiling at install. OPT: -O2 and no debug information, in
+# place of CPython's -g -O3, which take much longer to build for an
+# interpreter that only hosts tests.
+PYTHON_BUILD_CACHE_PATH=$downloads PYTHON_BUILD_SKIP_MIRROR=1 MAKE_OPTS="-j$(nproc)" OPT="-O2 -Wall" \
   PYTHON_CONFIGURE_OPTS="${PYTHON_CONFIGURE_OPTS:+$PYTHON_CONFIGURE_OPTS }--disable-test-modules" \
   "$python_build" "${version}t" "$prefix" >&2
 "$prefix/bin/python3" -c 'import sys; assert not sys._is_gil_enabled(); print(sys.version, file=sys.stderr)'

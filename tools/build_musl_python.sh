@@ -47,9 +47,11 @@ UNUSED_MODULES=(py_cv_module__decimal py_cv_module__multibytecodec py_cv_module_
   py_cv_module__tkinter py_cv_module__curses py_cv_module__curses_panel py_cv_module_readline py_cv_module__dbm
   py_cv_module__gdbm py_cv_module__sqlite3 py_cv_module__ssl py_cv_module__hashlib py_cv_module__uuid
   py_cv_module__bz2)
+# CPython's optimisation flags (OPT) for the interpreter (see make_python).
+OPTIMISE="-O2 -Wall"
 # Bump when the way the interpreter is made changes, so that a cached one
 # is made again.
-LAYOUT=2
+LAYOUT=3
 
 mode=python
 case "${1:-}" in
@@ -217,11 +219,13 @@ make_python() {
 
   mkdir -p "$work/python"
   tar -xzf "$downloads/$PYTHON_TARBALL" -C "$work/python" --strip-components=1
-  # No pkg-config: it would offer the host's glibc libraries. The install
+  # No pkg-config: it would offer the host's glibc libraries. OPT: -O2 and
+  # no debug information, in place of CPython's -g -O3, which make the build
+  # much longer for an interpreter that only hosts tests. The install
   # compiles the standard library's bytecode once, not again for -O and
   # -OO, and puts no pip into the interpreter's own folder (each venv gets
   # it from ensurepip).
-  (cd "$work/python" && PKG_CONFIG=/bin/false CC=$cc \
+  (cd "$work/python" && PKG_CONFIG=/bin/false CC=$cc OPT="$OPTIMISE" \
     ZLIB_CFLAGS="-I$libs/include" ZLIB_LIBS="-L$libs/lib -lz" \
     LIBLZMA_CFLAGS="-I$libs/include" LIBLZMA_LIBS="-L$libs/lib -llzma" \
     ./configure -q --build=x86_64-pc-linux-musl --prefix="$prefix" --disable-test-modules \
