@@ -4,6 +4,7 @@ the sdist, each installed into a fresh virtual environment."""
 import importlib.metadata
 import importlib.util
 import re
+import shutil
 import subprocess
 import sys
 import tarfile
@@ -67,10 +68,23 @@ def test_metadata_is_complete():
     assert not hasattr(__import__("korvel"), "__version__")
 
 
+# What the clone's .gitignore keeps out of the sdist, at its top: the
+# build outputs, which can be many thousands of files.
+BUILD_OUTPUTS = {"build", "dist", ".git"}
+
+
 @pytest.fixture(scope="module")
 def distributions(tmp_path_factory):
+    # Built from a copy of the clone without its build outputs: the sdist
+    # leaves them out anyway, but the build backend walks every folder
+    # first, which in a clone whose build/ holds the test venvs takes
+    # longer than the build (minutes under emulation).
+    source = tmp_path_factory.mktemp("source") / "korvel"
+    shutil.copytree(
+        REPO, source, ignore=lambda folder, names: BUILD_OUTPUTS & set(names) if folder == str(REPO) else ()
+    )
     out = tmp_path_factory.mktemp("dist")
-    result = run(sys.executable, "-m", "build", "--outdir", out, REPO)
+    result = run(sys.executable, "-m", "build", "--outdir", out, source)
     assert result.returncode == 0, result.stdout[-3000:] + result.stderr[-3000:]
     (wheel,) = out.glob("*.whl")
     (sdist,) = out.glob("*.tar.gz")
