@@ -86,6 +86,16 @@ MACHINE = "machine"
 DIST = "dist"
 
 
+_output = threading.Lock()
+
+
+def say(text: str) -> None:
+    """One line (or block) to the terminal whole, though steps finish at once."""
+    with _output:
+        sys.stdout.write(text + "\n")
+        sys.stdout.flush()
+
+
 def sh(*parts: str) -> list[str]:
     return ["bash", *parts]
 
@@ -436,9 +446,9 @@ class Runner:
         log_path = LOGS / f"{step.name}.log"
         not_run_before = NOT_RUN_FILE.stat().st_size if NOT_RUN_FILE.exists() else 0
         if echo:
-            print(f"\n===== {step.name}: {step.what}", flush=True)
+            say(f"\n===== {step.name}: {step.what}")
         else:
-            print(f"===== {step.name} started beside the others: {step.what} (log: {log_path})", flush=True)
+            say(f"===== {step.name} started beside the others: {step.what} (log: {log_path})")
         environment = {**os.environ, **step.environment}
         if DIST in step.reads:
             environment.update(self.copy_of_dist(step))
@@ -474,14 +484,14 @@ class Runner:
             outcome = Outcome(step.name, "failed", seconds, note, cpu_seconds=cpu_seconds)
             if not echo:
                 # Its whole log, at once, so that it does not mix with another's.
-                print(f"----- {step.name} failed; its log ({log_path}):", flush=True)
-                print(log_path.read_text(encoding="utf-8", errors="replace"), flush=True)
+                log_text = log_path.read_text(encoding="utf-8", errors="replace")
+                say(f"----- {step.name} failed; its log ({log_path}):\n{log_text}")
         elif not_run_after > not_run_before:
             outcome = Outcome(step.name, "not run", seconds, "see 'Not run here' below", cpu_seconds=cpu_seconds)
         else:
             outcome = Outcome(step.name, "passed", seconds, cpu_seconds=cpu_seconds)
         self.finish(outcome)
-        print(f"===== {step.name}: {outcome.status} in {seconds:.0f} s ({cpu_seconds:.0f} s of processor)", flush=True)
+        say(f"===== {step.name}: {outcome.status} in {seconds:.0f} s ({cpu_seconds:.0f} s of processor)")
 
     def copy_of_dist(self, step: Step) -> dict[str, str]:
         """The step's own copy of dist/ (modification times kept, which
@@ -510,10 +520,11 @@ class Runner:
     def finish(self, outcome: Outcome) -> None:
         with self.lock:
             self.outcomes[outcome.name] = outcome
+            # Set before the scheduler wakes, so that it sees the step done.
+            self.done[outcome.name].set()
             self.changed.notify_all()
-        self.done[outcome.name].set()
         if outcome.status in ("blocked", "not run") and not outcome.seconds:
-            print(f"===== {outcome.name}: {outcome.status} ({outcome.note})", flush=True)
+            say(f"===== {outcome.name}: {outcome.status} ({outcome.note})")
 
     def run(self) -> None:
         threads = []
