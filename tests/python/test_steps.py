@@ -27,13 +27,18 @@ def steps(tmp_path, monkeypatch):
     return module
 
 
-def timed(name, folder, seconds=0.6, then=""):
-    """A command that sleeps, then runs `then` (Python), and writes when it
-    started and ended to folder/name."""
+def timed(name, folder, seconds=0.5, waits_for=(), then=""):
+    """A command that sleeps, waits (a minute at most) until the steps named
+    in waits_for have ended, runs `then` (Python), and writes when it started
+    and ended to folder/name. Waiting for another step's end proves that the
+    two ran at once, however slowly their processes start."""
     code = (
         "import os, pathlib, time\n"
         "start = time.monotonic()\n"
         f"time.sleep({seconds})\n"
+        f"for other in {list(waits_for)!r}:\n"
+        f"    while not pathlib.Path({str(folder)!r}, other).exists() and time.monotonic() < start + 60:\n"
+        "        time.sleep(0.05)\n"
         f"{then}\n"
         f"pathlib.Path({str(folder)!r}, {name!r}).write_text(f'{{start}} {{time.monotonic()}}')\n"
     )
@@ -61,11 +66,12 @@ def test_steps_that_write_one_resource_never_overlap_and_the_others_do(steps, tm
     listed = [
         Step("first", "full", "", timed("first", tmp_path), writes=("build/venv",)),
         Step("second", "full", "", timed("second", tmp_path), writes=("build/venv",)),
-        Step("free", "full", "", timed("free", tmp_path, seconds=1.5)),
+        Step("free", "full", "", timed("free", tmp_path, seconds=0, waits_for=("first", "second"))),
     ]
     assert set(run(steps, listed).values()) == {"passed"}
     assert not overlap(tmp_path, "first", "second")
-    assert overlap(tmp_path, "free", "first") and overlap(tmp_path, "free", "second")
+    # It started beside the first and ended after the second.
+    assert interval(tmp_path, "free")[1] > interval(tmp_path, "second")[1]
 
 
 def test_fuzzing_has_the_machine_to_itself(steps, tmp_path):
@@ -73,12 +79,12 @@ def test_fuzzing_has_the_machine_to_itself(steps, tmp_path):
     listed = [
         Step("before", "full", "", timed("before", tmp_path)),
         Step("alone", "full", "", timed("alone", tmp_path), writes=(steps.MACHINE,)),
-        Step("after", "full", "", timed("after", tmp_path)),
+        Step("after", "full", "", timed("after", tmp_path, waits_for=("later",))),
         Step("later", "full", "", timed("later", tmp_path)),
     ]
     assert set(run(steps, listed).values()) == {"passed"}
     assert not any(overlap(tmp_path, "alone", other) for other in ("before", "after", "later"))
-    assert overlap(tmp_path, "after", "later")
+    assert interval(tmp_path, "after")[1] > interval(tmp_path, "later")[1]  # the two after it ran at once
 
 
 def test_a_step_that_reads_dist_keeps_what_it_held_when_it_started(steps, tmp_path):
@@ -90,11 +96,11 @@ def test_a_step_that_reads_dist_keeps_what_it_held_when_it_started(steps, tmp_pa
     look = f"open({str(seen)!r}, 'w').write(' '.join(sorted(os.listdir(os.environ['KORVEL_DIST']))))"
     add = f"open({str(tmp_path / 'dist' / 'korvel-new.whl')!r}, 'w')"
     listed = [
-        Step("reader", "full", "", timed("reader", tmp_path, seconds=1.5, then=look), reads=(steps.DIST,)),
-        Step("writer", "full", "", timed("writer", tmp_path, seconds=0.1, then=add), writes=(steps.DIST,)),
+        Step("reader", "full", "", timed("reader", tmp_path, 0, ("writer",), then=look), reads=(steps.DIST,)),
+        Step("writer", "full", "", timed("writer", tmp_path, then=add), writes=(steps.DIST,)),
     ]
     assert set(run(steps, listed).values()) == {"passed"}
-    assert overlap(tmp_path, "reader", "writer")
+    assert interval(tmp_path, "reader")[1] > interval(tmp_path, "writer")[1]
     assert seen.read_text() == "korvel-old.whl"
     assert sorted(path.name for path in (tmp_path / "dist").iterdir()) == ["korvel-new.whl", "korvel-old.whl"]
 
@@ -118,12 +124,13 @@ def test_a_step_waiting_for_a_preparation_holds_no_place(steps, tmp_path):
     # places, the step that is ready would run only after it.
     Step = steps.Step
     listed = [
-        Step("preparation", "full", "", timed("preparation", tmp_path, seconds=2), background=True),
+        Step("preparation", "full", "", timed("preparation", tmp_path, 0, ("ready",)), background=True),
         Step("waits", "full", "", timed("waits", tmp_path, seconds=0.1), needs=("preparation",)),
         Step("waits-too", "full", "", timed("waits-too", tmp_path, seconds=0.1), needs=("preparation",)),
         Step("ready", "full", "", timed("ready", tmp_path, seconds=0.1)),
     ]
     assert set(run(steps, listed).values()) == {"passed"}
+    # The preparation ends only once the ready step has run.
     assert interval(tmp_path, "ready")[1] < interval(tmp_path, "preparation")[1]
     for waiting in ("waits", "waits-too"):
         assert interval(tmp_path, "preparation")[1] <= interval(tmp_path, waiting)[0]
