@@ -7,7 +7,8 @@
 #     bash tools/testing_chroot.sh dir           # prints where it is
 #
 # It needs root (directly or through `sudo -n`), debootstrap and about 3 GB
-# of free disk; `make` exits 2 and says which is missing. The mirror is the
+# of free disk to be made (less to be brought up to date); `make` exits 2
+# and says which is missing. The mirror is the
 # one the host's apt already uses, read from its sources at run time; the
 # host's sources are never changed. Inside the chroot only: testing's
 # Release files may be past their expiry date on that mirror, so their
@@ -25,6 +26,8 @@ CHROOT=$KORVEL_CACHE/chroot/debian-testing
 PACKAGES=(ca-certificates python3.14 python3.14-dev python3.14-venv python3.15 python3.15-dev python3.15-venv
   g++ cmake ninja-build binutils xz-utils dpkg-dev)
 NEEDED_DISK_KB=$((3 * 1024 * 1024))
+# Once made, an update adds at most a few packages' worth.
+UPDATE_DISK_KB=$((512 * 1024))
 
 # The first Debian archive URI of the host's apt sources (deb822 or
 # one-line), for the host's own suite.
@@ -88,10 +91,11 @@ check_can_make() {
   fi
   bash tools/install_debian_packages.sh debootstrap >&2 || return 2
   mkdir -p "$KORVEL_CACHE"
-  local free
+  local free needed=$NEEDED_DISK_KB
+  [ -x "$CHROOT/usr/bin/apt-get" ] && needed=$UPDATE_DISK_KB
   free=$(df -Pk "$KORVEL_CACHE" | awk 'NR == 2 { print $4 }')
-  if [ -z "$free" ] || [ "$free" -lt "$NEEDED_DISK_KB" ]; then
-    echo "testing chroot: $((free / 1024)) MB free in $KORVEL_CACHE, needs $((NEEDED_DISK_KB / 1024))" >&2
+  if [ -z "$free" ] || [ "$free" -lt "$needed" ]; then
+    echo "testing chroot: $((free / 1024)) MB free in $KORVEL_CACHE, needs $((needed / 1024))" >&2
     return 2
   fi
 }
