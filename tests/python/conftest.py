@@ -1,7 +1,9 @@
 import importlib
 import os
+import subprocess
 import sys
 import sysconfig
+import venv
 from pathlib import Path
 
 import pytest
@@ -93,6 +95,22 @@ def require(module_name):
         return importlib.import_module(module_name)
     except ImportError as error:
         unavailable(f"{module_name} is not installed ({error}): pip install -r requirements/thirdparty.txt")
+
+
+def fresh_environment(folder):
+    """A new virtual environment in folder, without a pip of its own; its
+    interpreter. pip_into installs into it with this environment's pip,
+    which spares unpacking and compiling a pip for each one (a minute of
+    processor apiece under emulation)."""
+    venv.create(folder, with_pip=False)
+    return folder / "bin" / "python"
+
+
+def pip_into(python, *arguments, cwd=None):
+    """pip, from the environment the tests run in, acting on the
+    environment of the interpreter python (pip's --python, pip 22.3 on)."""
+    command = [sys.executable, "-m", "pip", "--python", python, "--disable-pip-version-check", *arguments]
+    return subprocess.run([str(part) for part in command], capture_output=True, text=True, cwd=cwd)
 
 
 @pytest.fixture(scope="session")

@@ -9,12 +9,11 @@ import subprocess
 import sys
 import tarfile
 import textwrap
-import venv
 import zipfile
 from pathlib import Path
 
 import pytest
-from conftest import REPO, only_where
+from conftest import REPO, fresh_environment, only_where, pip_into
 
 pytestmark = pytest.mark.packaging
 
@@ -126,11 +125,10 @@ def test_neither_archive_carries_the_test_data(distributions):
 def test_installs_into_a_fresh_environment_and_stems(distributions, tmp_path, which):
     wheel, sdist = distributions
     environment = tmp_path / "env"
-    venv.create(environment, with_pip=True)
-    python = environment / "bin" / "python"
+    python = fresh_environment(environment)
     # The sdist is built where it is unpacked, away from the repository and
     # without its tests/data.
-    install = run(python, "-m", "pip", "install", "-q", wheel if which == "wheel" else sdist, cwd=tmp_path)
+    install = pip_into(python, "install", "-q", wheel if which == "wheel" else sdist, cwd=tmp_path)
     assert install.returncode == 0, install.stdout[-3000:] + install.stderr[-3000:]
     check = run(python, "-c", STEM_CHECK, cwd=tmp_path)
     assert check.returncode == 0, check.stderr

@@ -11,11 +11,10 @@ import re
 import subprocess
 import sys
 import sysconfig
-import venv
 from pathlib import Path
 
 import pytest
-from conftest import FREE_THREADED, MUSL, REPO, unavailable
+from conftest import FREE_THREADED, MUSL, REPO, fresh_environment, pip_into, unavailable
 
 pytestmark = pytest.mark.packaging
 
@@ -103,11 +102,8 @@ def test_each_wheel_installs_where_it_is_for_and_stems(tmp_path):
         unavailable(f"no wheel for this Python ({sysconfig.get_config_var('EXT_SUFFIX')}) in {WHEELHOUSE}")
     for wheel in wheels:
         environment = tmp_path / wheel.stem
-        venv.create(environment, with_pip=True)
-        python = environment / "bin" / "python"
-        install = subprocess.run(
-            [python, "-m", "pip", "install", "-q", "--no-index", "--no-deps", wheel], capture_output=True, text=True
-        )
+        python = fresh_environment(environment)
+        install = pip_into(python, "install", "-q", "--no-index", "--no-deps", wheel)
         if not takes(wheel):
             # Offered to the wrong build, pip refuses it rather than install
             # an extension that would not load.
