@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Tests korvel on aarch64 Linux under user-mode emulation (qemu), on an
 # x86-64 host, in the arm64 sysroot of tools/aarch64_sysroot.sh:
-#   cpp     the C++ unit tests, cross-built (preset aarch64-tests), each run
-#           under qemu by CTest;
+#   cpp     the C++ unit tests, cross-built (preset aarch64-tests), run
+#           under qemu by CTest, each binary in GoogleTest's shards;
 #   python  the Python tests, the third-party recipes included, on the
 #           emulated CPython 3.11, in a venv under build/ with the aarch64
 #           wheel from dist/ installed (tools/build_wheel_aarch64.sh makes it
