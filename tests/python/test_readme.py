@@ -112,9 +112,10 @@ def test_process_pool_recipe_starts_a_process_for_each_core_it_may_use(recipe_fo
 # it. On a free-threaded build, on 2 cores, the reader keeps about 25 MB
 # more, the same for files of 16, 64 and 192 MB: its allocator frees the
 # blocks that the pool's threads hand over to each other only in batches,
-# later. There the file is larger, so that the bound still shows that the
-# file is not held.
-FILE_MB, GROWTH_MB = (192, 32) if FREE_THREADED else (64, 12)
+# later, and with another run's tests on the same 2 cores it kept 35 MB.
+# There the file is larger and the bound a third of it, which still shows
+# that the file is not held.
+FILE_MB, GROWTH_MB = (192, 64) if FREE_THREADED else (64, 12)
 
 
 @only_where(not SANITIZED, "a sanitizer's quarantine makes resident memory grow by design")
