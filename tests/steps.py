@@ -537,8 +537,16 @@ class Runner:
         if self.jobs > 1:
             # Side by side, a step that waits holds no place, so the heads
             # of the longest chains go first, the emulated ones before all.
+            # A step that takes the whole machine goes last: anywhere else
+            # it keeps every step after it waiting until all that runs has
+            # ended, which can be one long step alone on the machine.
             chains = [name for name in CHAINS if name in self.by_name]
-            foreground.sort(key=lambda step: chains.index(step.name) if step.name in chains else len(chains))
+            foreground.sort(
+                key=lambda step: (
+                    MACHINE in step.writes,
+                    chains.index(step.name) if step.name in chains else len(chains),
+                )
+            )
         if self.jobs <= 1:
             for step in foreground:
                 self.run_step(step, True)

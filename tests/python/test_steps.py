@@ -87,6 +87,19 @@ def test_fuzzing_has_the_machine_to_itself(steps, tmp_path):
     assert interval(tmp_path, "after")[1] > interval(tmp_path, "later")[1]  # the two after it ran at once
 
 
+def test_a_step_that_takes_the_machine_holds_back_no_step_listed_after_it(steps, tmp_path):
+    # Listed between them, it would keep "short" waiting until "long" ended.
+    Step = steps.Step
+    listed = [
+        Step("long", "full", "", timed("long", tmp_path, waits_for=("short",))),
+        Step("alone", "full", "", timed("alone", tmp_path), writes=(steps.MACHINE,)),
+        Step("short", "full", "", timed("short", tmp_path)),
+    ]
+    assert set(run(steps, listed).values()) == {"passed"}
+    assert interval(tmp_path, "long")[1] > interval(tmp_path, "short")[1]
+    assert interval(tmp_path, "alone")[0] > interval(tmp_path, "long")[1]
+
+
 def test_a_step_that_reads_dist_keeps_what_it_held_when_it_started(steps, tmp_path):
     # The reader starts first and takes its copy; the writer may then start
     # beside it and add a wheel, which the reader must not see.
