@@ -8,7 +8,12 @@ import sys
 from pathlib import Path
 
 import pytest
-from conftest import REPO
+from conftest import EMULATED, REPO, only_where
+
+# The runner runs on the host only. Under qemu-user, where the scheduler's
+# threads start processes at once, a child forked while another thread
+# runs can hang before it starts its command (seen once in a 2-core run).
+pytestmark = only_where(not EMULATED, "the runner runs on the host; qemu-user can hang a child forked beside threads")
 
 
 @pytest.fixture
