@@ -39,7 +39,10 @@ int main(int argc, char** argv) {
   std::ifstream file(argv[1]);
   std::vector<std::string> tokens;
   for (std::string line; std::getline(file, line);) {
-    if (!declined_only || !korvel::read_fast_word(line).taken) tokens.push_back(line);
+    // Counted with the scalar reader, which takes the same words (the tests
+    // hold the two equal), so that Stemmer::stem stays the only caller of
+    // the reader it uses and is inlined here as it is in the extension.
+    if (!declined_only || !korvel::read_fast_word_scalar(line).taken) tokens.push_back(line);
   }
   const std::size_t bytes = korvel_profile_stem_all(
       &tokens, conservative ? korvel::StemMode::Conservative : korvel::StemMode::Aggressive, staged);

@@ -133,7 +133,8 @@ int main(int argc, char** argv) {
   }
   prepare_stage_inputs();
   std::size_t taken = 0;
-  for (const std::string& token : tokens) taken += korvel::read_fast_word(token).taken;
+  // With the scalar reader, for the reason given in bench/profile_driver.cpp.
+  for (const std::string& token : tokens) taken += korvel::read_fast_word_scalar(token).taken;
   std::printf("%zu tokens from %s\n", tokens.size(), argv[1]);
   std::printf("fast path takes %zu of them (%.1f %%)%s\n", taken, 100.0 * static_cast<double>(taken) / tokens.size(),
               korvel::FastPathInStem ? "" : "; this build's Stemmer::stem does not try it");
