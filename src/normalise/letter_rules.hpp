@@ -17,6 +17,8 @@ inline constexpr std::string_view DZh = "d\xC5\xBE";     // dž
 inline constexpr std::string_view SmallCh = "\xC4\x8D";  // č
 inline constexpr std::string_view SmallSh = "\xC5\xA1";  // š
 inline constexpr std::string_view SmallZh = "\xC5\xBE";  // ž
+static_assert(SmallDj.size() == 2 && DZh.size() == 3 && SmallCh.size() == 2 && SmallSh.size() == 2 &&
+              SmallZh.size() == 2);
 
 // Most bytes the rewrites can add to a word of `size` bytes: "zdz" becomes
 // "ždž", five bytes for three, and no rewrite adds more for each letter it
@@ -87,11 +89,10 @@ struct Rewritten {
 };
 
 // Writes the word with every rule applied to `out`, which has room for
-// word.size() + max_rewrite_growth(word.size()) bytes; `first` is the first letter
-// a rule rewrites (the letters before it are copied as they are). The
-// word is plain ASCII, one byte a character.
-inline Rewritten write_rewritten(std::string_view word, std::size_t first, char* out) noexcept {
-  if (first != 0) std::memcpy(out, word.data(), first);
+// word.size() + max_rewrite_growth(word.size()) bytes and holds the word's
+// first `first` bytes already: `first` is the first letter a rule rewrites.
+// The word is plain ASCII, one byte a character.
+inline Rewritten write_rewritten_after(std::string_view word, std::size_t first, char* out) noexcept {
   char* put = out + first;
   std::size_t merged = 0;  // letters the rewrites took beyond one each ("dj" for đ)
   std::size_t consumed = 1;
@@ -101,12 +102,21 @@ inline Rewritten write_rewritten(std::string_view word, std::size_t first, char*
       consumed = 1;
       *put++ = word[i];
     } else {
-      std::memcpy(put, rewrite.data(), rewrite.size());
+      // Two or three bytes: stored one by one, not through a call.
+      put[0] = rewrite[0];
+      put[1] = rewrite[1];
+      if (rewrite.size() == 3) put[2] = rewrite[2];
       put += rewrite.size();
       merged += consumed - (rewrite == DZh ? 2 : 1);
     }
   }
   return {static_cast<std::size_t>(put - out), word.size() - merged};
+}
+
+// The same, copying the letters before `first` to `out` first.
+inline Rewritten write_rewritten(std::string_view word, std::size_t first, char* out) noexcept {
+  if (first != 0) std::memcpy(out, word.data(), first);
+  return write_rewritten_after(word, first, out);
 }
 
 }  // namespace korvel::normalise

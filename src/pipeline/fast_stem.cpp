@@ -111,7 +111,7 @@ void respell(text::Form& form, const FastWord& word, const HeadFilter& head) noe
   if (head.may_spell(word.size)) {
     if (const FastSpelling* spelling = FastSpellings.find(text, form.hash())) {
       if (spelling->unchanged) return;
-      form.assign(spelling->text);
+      form.assign_short(spelling->text);
       form.cache_chars(spelling->chars);
       form.cache_hash(spelling->hash);
       return;
@@ -120,9 +120,13 @@ void respell(text::Form& form, const FastWord& word, const HeadFilter& head) noe
   if (!word.ascii) return;
   const std::size_t first = first_rewrite(text, word);
   if (first == text.size()) return;
+  // The word's sixteen bytes go in at once, so that only what the rules
+  // write after them is written byte by byte.
   char rewritten[FastWordMaxBytes + normalise::max_rewrite_growth(FastWordMaxBytes)];
-  const normalise::Rewritten written = normalise::write_rewritten(text, first, rewritten);
-  form.assign({rewritten, written.bytes});
+  text::store_bytes(rewritten, word.low, 8);
+  text::store_bytes(rewritten + 8, word.high, 8);
+  const normalise::Rewritten written = normalise::write_rewritten_after(text, first, rewritten);
+  form.assign_short({rewritten, written.bytes});
   form.cache_chars(written.chars);
   form.cache_ascii(false);
   form.cache_symbols(word.symbols);
@@ -140,13 +144,7 @@ const HeadFilter& word_head(const FastWord& word) noexcept {
 text::Form spell(const FastWord& word, const HeadFilter& head) noexcept {
   // The sixteen bytes go in at once; those past the word are zero.
   text::Form form;
-  char* text = form.prepare(FastWordMaxBytes);
-  text::store_bytes(text, word.low, 8);
-  text::store_bytes(text + 8, word.high, 8);
-  form.commit(word.size);
-  form.cache_ascii(word.ascii);
-  form.cache_chars(word.chars);
-  form.cache_symbols(word.symbols);
+  form.assign_16(word.low, word.high, word.size, word.ascii, word.chars, word.symbols);
   if (!word.keeps_case) respell(form, word, head);
   return form;
 }

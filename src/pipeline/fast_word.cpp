@@ -112,19 +112,9 @@ FastWord taken_word(std::size_t size, std::uint32_t leads, std::uint32_t small, 
   return word;
 }
 
-// The word's bytes, zero past its end, with no read past it: one or two
-// eight-byte loads that overlap within the word, or a short load.
-struct Loaded {
-  std::uint64_t low;
-  std::uint64_t high;
-};
-
-[[gnu::always_inline]] inline Loaded load_word(std::string_view word) noexcept {
-  const std::size_t n = word.size();
-  if (n < 8) return {text::load_bytes(word.data(), n), 0};
-  const std::uint64_t low = text::load_8(word.data());
-  const std::uint64_t high = n > 8 ? text::load_8(word.data() + n - 8) >> (8 * (16 - n)) : 0;
-  return {low, high};
+// The word's bytes, zero past its end, with no read past it.
+[[gnu::always_inline]] inline text::Bytes16 load_word(std::string_view word) noexcept {
+  return text::load_up_to_16(word.data(), word.size());
 }
 
 // The text the pipeline starts from, and the character count.
@@ -146,7 +136,7 @@ static_assert(lane_bits(0x8000000000000080ULL) == 0x81);
 static_assert(lane_bits(0x0000800000008000ULL) == 0x22);
 
 template <typename Test>
-std::uint32_t bits_of(const Loaded& word, Test&& test) noexcept {
+std::uint32_t bits_of(const text::Bytes16& word, Test&& test) noexcept {
   return lane_bits(test(word.low)) | (lane_bits(test(word.high)) << 8);
 }
 
@@ -194,7 +184,7 @@ __m128i vector_in_set(__m128i word, const Continuations& set) noexcept {
 
 FastWord read_fast_word_scalar(std::string_view word) noexcept {
   if (!fast_word_length(word.size())) return {};
-  const Loaded bytes = load_word(word);
+  const text::Bytes16 bytes = load_word(word);
   LaneBits lanes;
   lanes.printable =
       bits_of(bytes, [](std::uint64_t w) { return text::lanes_in_range_of_any(w, FirstPrintable, LastPrintable); });
@@ -231,10 +221,9 @@ FastWord read_fast_word_scalar(std::string_view word) noexcept {
 #ifdef KORVEL_FAST_PATH_SSE2
 FastWord read_fast_word_sse2(std::string_view word) noexcept {
   if (!fast_word_length(word.size())) return {};
-  const Loaded bytes = load_word(word);
+  const text::Bytes16 bytes = load_word(word);
   const __m128i lanes = _mm_set_epi64x(static_cast<long long>(bytes.high), static_cast<long long>(bytes.low));
   LaneBits found;
-  found.printable = bits(vector_in_range(lanes, FirstPrintable, LastPrintable));
   // The capitals' continuations go up by one as the word is lowered.
   __m128i capital = _mm_setzero_si128();
   std::uint32_t small = 0;
@@ -258,6 +247,9 @@ FastWord read_fast_word_sse2(std::string_view word) noexcept {
     small = bits(small_letters);
     found.letter_continuations = bits(_mm_or_si128(small_letters, capital));
   }
+  // After the bytes beyond ASCII, which decline most words the fast path
+  // does not take.
+  found.printable = bits(vector_in_range(lanes, FirstPrintable, LastPrintable));
   if (!taken(found, word.size())) return {};
   const __m128i upper = vector_in_range(lanes, 'A', 'Z');
   small |= bits(vector_in_range(lanes, 'a', 'z'));

@@ -48,6 +48,19 @@ namespace korvel::text {
   return value;
 }
 
+// The bytes of `text[0, n)`, n <= 16, as two little-endian numbers, zero
+// past n, with nothing past the end read: one or two eight-byte loads that
+// overlap within the text, or one short load.
+struct Bytes16 {
+  std::uint64_t low;   // bytes 0..7
+  std::uint64_t high;  // bytes 8..15
+};
+
+[[nodiscard, gnu::always_inline]] inline Bytes16 load_up_to_16(const char* text, std::size_t n) noexcept {
+  if (n < 8) return {load_bytes(text, n), 0};
+  return {load_8(text), n > 8 ? load_8(text + n - 8) >> (8 * (16 - n)) : 0};
+}
+
 // Writes the low `n` bytes (n <= 8) of `value` to `out`, the inverse of
 // load_bytes.
 inline void store_bytes(char* out, std::uint64_t value, std::size_t n) noexcept {

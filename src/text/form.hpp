@@ -141,6 +141,39 @@ class Form {
     changed();
   }
 
+  // Replaces the text of a form that holds none by the `size` bytes (at
+  // most 16) held little-end first in `low` and `high`, which are zero
+  // past `size`, and caches its three facts: two stores for the text and
+  // one for the padding after it, where filling it piece by piece would
+  // zero the padding and forget the facts at each step.
+  void assign_16(std::uint64_t low, std::uint64_t high, std::size_t size, bool ascii, std::size_t chars,
+                 bool symbols) noexcept {
+    static_assert(InlineCapacity >= 16);
+    text::store_bytes(data_, low, 8);
+    text::store_bytes(data_ + 8, high, 8);
+    text::store_bytes(data_ + 16, 0, Padding);
+    size_ = size;
+    cached_ascii_ = ascii;
+    cached_chars_ = chars;
+    cached_symbols_ = symbols;
+    cached_facts_ = KnownAscii | KnownChars | KnownSymbols;
+  }
+
+  // Replaces the text by `text`, as assign does, with no call to memcpy
+  // for a text of up to 16 bytes: the fast path's spellings and rewrites.
+  void assign_short(std::string_view text) {
+    if (text.size() > 16 || capacity_ < 16) {
+      assign(text);
+      return;
+    }
+    const Bytes16 bytes = load_up_to_16(text.data(), text.size());
+    text::store_bytes(data_, bytes.low, 8);
+    text::store_bytes(data_ + 8, bytes.high, 8);
+    text::store_bytes(data_ + 16, 0, Padding);
+    size_ = text.size();
+    cached_facts_ = 0;
+  }
+
   // Cuts the form to its first `size` bytes.
   void truncate(std::size_t size) noexcept {
     if (size < size_) {
