@@ -7,6 +7,7 @@
 
 #include "data/suffixes.hpp"
 #include "text/bytes.hpp"
+#include "text/form.hpp"
 #include "text/utf8.hpp"
 #include "text/views.hpp"
 
@@ -109,21 +110,32 @@ bool guard_allows(SuffixGuard guard, std::string_view stem, std::size_t stem_cha
   return stem_chars >= data::guard_min_stem(guard);
 }
 
-template <const SuffixIndex& Index>
+// InForm: `form` is part of a text::Form's text, so the eight bytes
+// before its end are in the form's buffer (its padding comes first) and
+// each pass reads them with one load; the bytes of that load before the
+// part are shifted out before any compare.
+static_assert(text::Form::Padding >= 8, "strip_with<..., true> reads the eight bytes before a part's end");
+
+template <const SuffixIndex& Index, bool InForm>
 std::string_view strip_with(std::string_view form, std::size_t chars) noexcept {
   // Every form the loop looks at holds at least Index.min_form_chars
   // characters, so at least as many bytes: the scan reads its last two.
   static_assert(Index.min_form_chars >= 2, "a suffix whose removal may leave nothing");
   while (chars >= Index.min_form_chars) {
     const std::size_t size = form.size();
-    const std::size_t loaded = size < 8 ? size : 8;
-    // The last bytes, with no branch on their number when there are at
-    // least four.
+    // The last `loaded` bytes, with no branch on their number.
+    std::size_t loaded;
     std::uint64_t tail;
-    if constexpr (Index.min_form_chars >= 4) {
-      tail = text::load_4_to_8(form.data() + size - loaded, loaded);
+    if constexpr (InForm) {
+      loaded = 8;
+      tail = text::load_8(form.data() + size - 8);
     } else {
-      tail = load_bytes(form.data() + size - loaded, loaded);
+      loaded = size < 8 ? size : 8;
+      if constexpr (Index.min_form_chars >= 4) {
+        tail = text::load_4_to_8(form.data() + size - loaded, loaded);
+      } else {
+        tail = load_bytes(form.data() + size - loaded, loaded);
+      }
     }
     const std::size_t group = Index.group_of[static_cast<unsigned char>(form[size - 1])];
     if (group == 0) break;
@@ -148,8 +160,13 @@ std::string_view strip_with(std::string_view form, std::size_t chars) noexcept {
 }  // namespace
 
 std::string_view strip_suffixes(std::string_view form, std::size_t chars, StemMode mode) noexcept {
-  return mode == StemMode::Conservative ? strip_with<ConservativeIndex>(form, chars)
-                                        : strip_with<AggressiveIndex>(form, chars);
+  return mode == StemMode::Conservative ? strip_with<ConservativeIndex, false>(form, chars)
+                                        : strip_with<AggressiveIndex, false>(form, chars);
+}
+
+std::string_view strip_suffixes_in_form(std::string_view part, std::size_t chars, StemMode mode) noexcept {
+  return mode == StemMode::Conservative ? strip_with<ConservativeIndex, true>(part, chars)
+                                        : strip_with<AggressiveIndex, true>(part, chars);
 }
 
 std::string_view strip_suffixes(std::string_view form, StemMode mode) noexcept {

@@ -7,10 +7,12 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "corpus.hpp"
 #include "data/suffixes.hpp"
+#include "text/form.hpp"
 #include "text/utf8.hpp"
 
 namespace korvel {
@@ -27,10 +29,24 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.form; }
 
 class SuffixCases : public testing::TestWithParam<Case> {};
 
+// strip_suffixes, and strip_suffixes_in_form on the whole text of a form
+// and on the part of one after a prefix ("naj", whose bytes then come
+// before the part): all must give the same.
+std::string_view stripped_in_form(const text::Form& form, std::size_t from, StemMode mode) {
+  const std::string_view part = form.view().substr(from);
+  return strip_suffixes_in_form(part, text::count_chars(part), mode);
+}
+
 TEST_P(SuffixCases, StripsInBothModes) {
   const Case& c = GetParam();
-  EXPECT_EQ(strip_suffixes(c.form, StemMode::Aggressive), c.aggressive) << c.form;
-  EXPECT_EQ(strip_suffixes(c.form, StemMode::Conservative), c.conservative) << c.form;
+  const text::Form whole(c.form);
+  const text::Form after_prefix(std::string("naj") + std::string(c.form));
+  for (const auto& [mode, expected] : {std::pair{StemMode::Aggressive, c.aggressive},
+                                       std::pair{StemMode::Conservative, c.conservative}}) {
+    EXPECT_EQ(strip_suffixes(c.form, mode), expected) << c.form;
+    EXPECT_EQ(stripped_in_form(whole, 0, mode), expected) << c.form;
+    EXPECT_EQ(stripped_in_form(after_prefix, 3, mode), expected) << c.form;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,8 +105,13 @@ void expect_same_as_plain_scan(const std::vector<std::string>& forms) {
   std::size_t mismatches = 0;
   for (const std::string& form : forms) {
     for (const StemMode mode : {StemMode::Aggressive, StemMode::Conservative}) {
-      if (strip_suffixes(form, mode) != plain_scan(form, mode) && ++mismatches <= 10) {
-        ADD_FAILURE() << form << ": " << strip_suffixes(form, mode) << " != " << plain_scan(form, mode);
+      const std::string_view expected = plain_scan(form, mode);
+      if (strip_suffixes(form, mode) != expected && ++mismatches <= 10) {
+        ADD_FAILURE() << form << ": " << strip_suffixes(form, mode) << " != " << expected;
+      }
+      const text::Form in_form(form);
+      if (stripped_in_form(in_form, 0, mode) != expected && ++mismatches <= 10) {
+        ADD_FAILURE() << form << " in a form: " << stripped_in_form(in_form, 0, mode) << " != " << expected;
       }
     }
   }
