@@ -1,6 +1,7 @@
 #include "pipeline/finish_stem.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "data/irregular_forms_table.hpp"
@@ -11,15 +12,6 @@
 
 namespace korvel {
 namespace {
-
-// Prefixes are ASCII, so cutting one takes one character a byte.
-consteval bool prefixes_are_ascii() {
-  for (const std::string_view prefix : data::Prefixes) {
-    if (text::count_chars(prefix) != prefix.size()) return false;
-  }
-  return true;
-}
-static_assert(prefixes_are_ascii());
 
 // Every irregular form's value fits in a form's own buffer, so putting it
 // in place never allocates.
@@ -49,10 +41,13 @@ void finish(text::Form& current, const IrregularForms& irregular, StemMode mode,
   // The affix stages only shorten the form, so they work on views of it
   // and the result is moved into place once, at the end. Suffix stripping
   // starts from the character count the form already carries.
+  // A prefix is ASCII, so cutting one takes one character a byte.
   const std::string_view whole = current.view();
-  const std::string_view rest = !Filtered || head->prefix ? strip_prefix(whole) : whole;
-  const std::size_t chars = current.chars() - (whole.size() - rest.size());
-  current.keep_only(strip_suffixes(rest, chars, mode));
+  const std::size_t whole_chars = current.chars();
+  const std::uint32_t prefixes = Filtered ? head->prefixes : AllPrefixes;
+  const std::string_view rest = prefixes != 0 ? strip_prefix(whole, whole_chars, prefixes) : whole;
+  const std::size_t chars = whole_chars - (whole.size() - rest.size());
+  current.keep_only(strip_suffixes_in_form(rest, chars, mode));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 // small letter each, the two leads of the Croatian letters, a continuation,
 // anything else); for each pair of classes a filter says which key lengths
 // the tables hold among keys whose first two bytes fall in those classes,
-// and whether a prefix starts so. A lookup the filter rules out would have
+// and which prefixes start so. A lookup the filter rules out would have
 // missed: the filter is built from every key, and the build proves that it
 // admits each one.
 #pragma once
@@ -29,7 +29,7 @@ namespace korvel {
 struct HeadFilter {
   std::uint32_t irregular_lengths = 0;  // bit n: some irregular form of n bytes, either mode; bit 31: 31 or more
   std::uint16_t spelling_lengths = 0;   // bit n - 1: some spelling key of n bytes, 1 <= n <= FastWordMaxBytes
-  bool prefix = false;                  // some prefix starts with bytes of these classes
+  std::uint8_t prefixes = 0;            // bit i: data::Prefixes[i] starts with bytes of these classes
 
   // Whether a key of `bytes` bytes can be in the spelling table, for a word
   // of the fast path (1 to FastWordMaxBytes bytes).
@@ -40,7 +40,7 @@ struct HeadFilter {
     return ((irregular_lengths >> (bytes < 31 ? bytes : 31)) & 1U) != 0;
   }
 };
-static_assert(FastWordMaxBytes <= 16 && sizeof(HeadFilter) == 8);
+static_assert(FastWordMaxBytes <= 16 && sizeof(HeadFilter) == 8 && data::Prefixes.size() <= 8);
 
 namespace detail {
 
@@ -82,9 +82,10 @@ consteval std::array<HeadFilter, HeadClasses * HeadClasses> head_filters() {
       filters[head_index(entry.key)].irregular_lengths |= std::uint32_t{1} << bytes;
     }
   }
-  for (const std::string_view prefix : data::Prefixes) {
+  for (std::size_t i = 0; i < data::Prefixes.size(); ++i) {
+    const std::string_view prefix = data::Prefixes[i];
     if (prefix.size() < 2) throw "a prefix of fewer than two bytes";
-    filters[head_index(prefix)].prefix = true;
+    filters[head_index(prefix)].prefixes |= static_cast<std::uint8_t>(1U << i);
   }
   return filters;
 }
@@ -103,8 +104,8 @@ consteval bool filters_admit_every_key() {
       if (!HeadFilters[head_index(entry.key)].may_be_irregular(entry.key.size())) return false;
     }
   }
-  for (const std::string_view prefix : data::Prefixes) {
-    if (!HeadFilters[head_index(prefix)].prefix) return false;
+  for (std::size_t i = 0; i < data::Prefixes.size(); ++i) {
+    if ((HeadFilters[head_index(data::Prefixes[i])].prefixes & (1U << i)) == 0) return false;
   }
   return true;
 }

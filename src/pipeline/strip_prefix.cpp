@@ -55,9 +55,20 @@ std::uint32_t matching_prefixes(std::uint64_t head) noexcept {
   return matches;
 }
 
+// Which of the `candidates` the form starts with: one test each, for the
+// few a head filter leaves.
+std::uint32_t matching_candidates(std::uint64_t head, std::uint32_t candidates) noexcept {
+  std::uint32_t matches = 0;
+  for (; candidates != 0; candidates &= candidates - 1) {
+    const auto i = static_cast<std::size_t>(std::countr_zero(candidates));
+    matches |= static_cast<std::uint32_t>((head & Prefixes[i].mask) == Prefixes[i].bytes) << i;
+  }
+  return matches;
+}
+
 }  // namespace
 
-std::string_view strip_prefix(std::string_view form) noexcept {
+std::string_view strip_prefix(std::string_view form, std::size_t chars, std::uint32_t candidates) noexcept {
   if (form.size() < MinFormBytes) return form;
   const std::size_t loaded = form.size() < 8 ? form.size() : 8;
   std::uint64_t head;
@@ -66,7 +77,8 @@ std::string_view strip_prefix(std::string_view form) noexcept {
   } else {
     head = text::load_bytes(form.data(), loaded);
   }
-  std::uint32_t matches = matching_prefixes(head);
+  std::uint32_t matches =
+      candidates == AllPrefixes ? matching_prefixes(head) : matching_candidates(head, candidates & AllPrefixes);
   // A form that starts with no prefix stays as it is, exception or not.
   if (matches == 0) return form;
   for (const std::string_view exception : data::PrefixExceptions) {
@@ -74,11 +86,16 @@ std::string_view strip_prefix(std::string_view form) noexcept {
   }
   for (; matches != 0; matches &= matches - 1) {
     // A prefix that leaves too little is passed over, so "najam" can still
-    // lose "na" after "naj" was refused.
-    const std::string_view rest = text::bytes_after(form, Prefixes[std::countr_zero(matches)].size);
-    if (text::has_at_least_chars(rest, data::MinPrefixRemainder)) return rest;
+    // lose "na" after "naj" was refused. Prefixes are ASCII: one character
+    // a byte.
+    const std::size_t size = Prefixes[std::countr_zero(matches)].size;
+    if (chars >= size + data::MinPrefixRemainder) return text::bytes_after(form, size);
   }
   return form;
+}
+
+std::string_view strip_prefix(std::string_view form) noexcept {
+  return strip_prefix(form, text::count_chars(form), AllPrefixes);
 }
 
 }  // namespace korvel
