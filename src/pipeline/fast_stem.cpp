@@ -153,7 +153,7 @@ text::Form spell(const FastWord& word, const HeadFilter& head) noexcept {
 
 text::Form fast_spelling(const FastWord& word) noexcept { return spell(word, word_head(word)); }
 
-text::Form fast_stem(const FastWord& word, const IrregularForms& irregular, StemMode mode) noexcept {
+text::Form fast_stem(const FastWord word, const IrregularForms& irregular, StemMode mode) noexcept {
   const HeadFilter* head = &word_head(word);
   text::Form form = spell(word, *head);
   // The punctuation goes. Nearly always it is one character at the end, which

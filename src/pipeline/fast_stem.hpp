@@ -16,6 +16,6 @@ namespace korvel {
 
 // The stem of a word read by read_fast_word and taken (word.taken), with
 // the irregular forms and the mode of the call. Never allocates.
-[[nodiscard]] text::Form fast_stem(const FastWord& word, const IrregularForms& irregular, StemMode mode) noexcept;
+[[nodiscard]] text::Form fast_stem(FastWord word, const IrregularForms& irregular, StemMode mode) noexcept;
 
 }  // namespace korvel
