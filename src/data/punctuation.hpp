@@ -26,7 +26,7 @@ inline constexpr std::string_view PunctuationSet = "!,.:;?";
 // given, else with the caller's own for its lanes (see text::lanes_in_set).
 template <typename Lanes, typename... Equal>
 [[nodiscard]] constexpr Lanes punctuation_lanes(Lanes word, Equal&&... equal) noexcept {
-  return text::lanes_in_set(word, PunctuationSet, equal...);
+  return text::lanes_in_set<PunctuationSet>(word, equal...);
 }
 
 }  // namespace korvel::data

@@ -42,7 +42,7 @@ inline constexpr std::string_view RuleLetters = "cszd";
 // lanes (see text::lanes_in_set).
 template <typename Lanes, typename... Equal>
 [[nodiscard]] constexpr Lanes rule_letter_lanes(Lanes word, Equal&&... equal) noexcept {
-  return text::lanes_in_set(word, RuleLetters, equal...);
+  return text::lanes_in_set<RuleLetters>(word, equal...);
 }
 
 // The rules are defined on a working word, made from the word by writing

@@ -163,6 +163,11 @@ std::uint32_t bits(__m128i lanes) noexcept { return static_cast<std::uint32_t>(_
 
 __m128i vector_equal(__m128i word, unsigned char byte) noexcept { return _mm_cmpeq_epi8(word, splat(byte)); }
 
+// vector_equal as an object, for the helpers that take a set of bytes: a
+// call through it is inlined, where one through the function's address
+// need not be.
+constexpr auto equal_lanes = [](__m128i word, unsigned char byte) noexcept { return vector_equal(word, byte); };
+
 // Lanes in [low, high], as unsigned bytes: moved so that `low` is the
 // least signed byte, one signed compare.
 __m128i vector_in_range(__m128i word, unsigned char low, unsigned char high) noexcept {
@@ -254,7 +259,7 @@ FastWord read_fast_word_sse2(std::string_view word) noexcept {
   const __m128i upper = vector_in_range(lanes, 'A', 'Z');
   small |= bits(vector_in_range(lanes, 'a', 'z'));
   const std::uint32_t symbols = bits(vector_in_range(lanes, text::FirstSymbol, text::LastSymbol));
-  const std::uint32_t punctuation = symbols != 0 ? bits(data::punctuation_lanes(lanes, vector_equal)) : 0;
+  const std::uint32_t punctuation = symbols != 0 ? bits(data::punctuation_lanes(lanes, equal_lanes)) : 0;
   FastWord read = taken_word(word.size(), found.leads, small, symbols, punctuation);
   if (read.keeps_case) {
     finish(read, bytes.low, bytes.high);
@@ -264,7 +269,7 @@ FastWord read_fast_word_sse2(std::string_view word) noexcept {
   const __m128i out =
       _mm_add_epi8(lanes, _mm_or_si128(_mm_and_si128(upper, splat(0x20)), _mm_and_si128(capital, splat(0x01))));
   if (read.ascii) {
-    read.rule_letters = static_cast<std::uint16_t>(bits(normalise::rule_letter_lanes(out, vector_equal)));
+    read.rule_letters = static_cast<std::uint16_t>(bits(normalise::rule_letter_lanes(out, equal_lanes)));
   }
   finish(read, static_cast<std::uint64_t>(_mm_cvtsi128_si64(out)),
          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(out, out))));

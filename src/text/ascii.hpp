@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 namespace korvel::text {
 
@@ -37,19 +38,23 @@ inline constexpr std::uint64_t HighBits = 0x8080808080808080ULL;
   return ~(((x & low7) + low7) | x | low7);
 }
 
-// The lanes of `word` that hold a byte of `set`: `equal(word, byte)` marks
+// The lanes of `word` that hold a byte of `Set`: `equal(word, byte)` marks
 // the lanes equal to one byte, and the marks are joined with |. It serves
 // 64-bit words (by default, with lanes_equal) and vector registers alike,
 // so that a set of bytes is written once, whatever the width of the lanes.
-template <typename Lanes, typename Equal>
-[[nodiscard]] constexpr Lanes lanes_in_set(Lanes word, std::string_view set, Equal&& equal) noexcept {
-  Lanes found = equal(word, static_cast<unsigned char>(set[0]));
-  for (std::size_t i = 1; i < set.size(); ++i) found = found | equal(word, static_cast<unsigned char>(set[i]));
-  return found;
+// The set is known when the code is built, so every byte of it is a
+// constant: one compare each, with no loop and no byte to broadcast.
+template <const std::string_view& Set, typename Lanes, typename Equal>
+[[nodiscard]] constexpr Lanes lanes_in_set(Lanes word, Equal&& equal) noexcept {
+  static_assert(!Set.empty());
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return (equal(word, static_cast<unsigned char>(Set[I])) | ...);
+  }(std::make_index_sequence<Set.size()>{});
 }
 
-[[nodiscard]] constexpr std::uint64_t lanes_in_set(std::uint64_t word, std::string_view set) noexcept {
-  return lanes_in_set(word, set, [](std::uint64_t lanes, unsigned char byte) { return lanes_equal(lanes, byte); });
+template <const std::string_view& Set>
+[[nodiscard]] constexpr std::uint64_t lanes_in_set(std::uint64_t word) noexcept {
+  return lanes_in_set<Set>(word, [](std::uint64_t lanes, unsigned char byte) { return lanes_equal(lanes, byte); });
 }
 
 // The symbols: the ASCII punctuation, digits and signs below the letters,
