@@ -25,8 +25,11 @@ struct Candidate {
   std::uint64_t bytes;
   std::uint8_t size;
   std::uint8_t chars;
+  // The fewest characters its removal must leave: the row's minimum and
+  // its guard's, in one number, so that a pass tests one bound.
   std::uint8_t min_stem;
-  SuffixGuard guard;
+  bool not_after_vrem;  // the one guard that is not a length
+  std::uint8_t shift;   // 8 * (8 - size): moves the last eight bytes of a form onto `bytes`
 };
 
 // The entries of a list that a form can end with, by the form's last two
@@ -71,8 +74,11 @@ consteval SuffixIndex index_suffixes(const std::array<Suffix, N>& list) {
       if (suffix.entry.size() > 8) throw "a suffix longer than 8 bytes";
       if (filled == SuffixIndex::MaxCandidates) throw "too many suffix candidates";
       index.candidates[filled++] = {load_bytes(suffix.entry.data(), suffix.entry.size()),
-                                    static_cast<std::uint8_t>(suffix.entry.size()), suffix.chars, suffix.min_stem,
-                                    suffix.guard};
+                                    static_cast<std::uint8_t>(suffix.entry.size()),
+                                    suffix.chars,
+                                    std::max(suffix.min_stem, data::guard_min_stem(suffix.guard)),
+                                    suffix.guard == SuffixGuard::NotAfterVrem,
+                                    static_cast<std::uint8_t>(8 * (8 - suffix.entry.size()))};
     }
     index.list_start[lists + 1] = static_cast<std::uint16_t>(filled);
     return static_cast<std::uint8_t>(lists++);
@@ -105,11 +111,6 @@ consteval SuffixIndex index_suffixes(const std::array<Suffix, N>& list) {
 constexpr auto AggressiveIndex = index_suffixes(data::AggressiveSuffixes);
 constexpr auto ConservativeIndex = index_suffixes(data::ConservativeSuffixes);
 
-bool guard_allows(SuffixGuard guard, std::string_view stem, std::size_t stem_chars) noexcept {
-  if (guard == SuffixGuard::NotAfterVrem) return stem != data::NotAfterVremStem;
-  return stem_chars >= data::guard_min_stem(guard);
-}
-
 // InForm: `form` is part of a text::Form's text, so the eight bytes
 // before its end are in the form's buffer (its padding comes first) and
 // each pass reads them with one load; the bytes of that load before the
@@ -123,19 +124,21 @@ std::string_view strip_with(std::string_view form, std::size_t chars) noexcept {
   static_assert(Index.min_form_chars >= 2, "a suffix whose removal may leave nothing");
   while (chars >= Index.min_form_chars) {
     const std::size_t size = form.size();
-    // The last `loaded` bytes, with no branch on their number.
-    std::size_t loaded;
+    // The last eight bytes, as they end the form: with no branch on how
+    // many there are. Outside a form, the bytes of a form shorter than
+    // eight are loaded and moved up, below them zeros. Either way a
+    // candidate no longer than the form compares with its own bytes.
     std::uint64_t tail;
     if constexpr (InForm) {
-      loaded = 8;
       tail = text::load_8(form.data() + size - 8);
     } else {
-      loaded = size < 8 ? size : 8;
+      const std::size_t loaded = size < 8 ? size : 8;
       if constexpr (Index.min_form_chars >= 4) {
         tail = text::load_4_to_8(form.data() + size - loaded, loaded);
       } else {
         tail = load_bytes(form.data() + size - loaded, loaded);
       }
+      tail <<= 8 * (8 - loaded);
     }
     const std::size_t group = Index.group_of[static_cast<unsigned char>(form[size - 1])];
     if (group == 0) break;
@@ -143,10 +146,10 @@ std::string_view strip_with(std::string_view form, std::size_t chars) noexcept {
     bool removed = false;
     for (std::size_t i = Index.list_start[candidates]; i < Index.list_start[candidates + 1]; ++i) {
       const Candidate& suffix = Index.candidates[i];
-      if (suffix.size > size || tail >> (8 * (loaded - suffix.size)) != suffix.bytes) continue;
+      if (suffix.size > size || tail >> suffix.shift != suffix.bytes) continue;
       const std::size_t stem_chars = chars - suffix.chars;
       const std::string_view stem = text::first_bytes(form, size - suffix.size);
-      if (stem_chars < suffix.min_stem || !guard_allows(suffix.guard, stem, stem_chars)) continue;
+      if (stem_chars < suffix.min_stem || (suffix.not_after_vrem && stem == data::NotAfterVremStem)) continue;
       form = stem;
       chars = stem_chars;
       removed = true;

@@ -17,7 +17,6 @@ namespace korvel {
 // The same for `part`, a part of a text::Form's text (its whole text or a
 // view into it), which each pass then reads with one load: the form's
 // padding makes the eight bytes before the end of any such part readable.
-[[nodiscard]] std::string_view strip_suffixes_in_form(std::string_view part, std::size_t chars,
-                                                      StemMode mode) noexcept;
+[[nodiscard]] std::string_view strip_suffixes_in_form(std::string_view part, std::size_t chars, StemMode mode) noexcept;
 
 }  // namespace korvel

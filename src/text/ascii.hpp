@@ -49,7 +49,8 @@ template <const std::string_view& Set, typename Lanes, typename Equal>
   static_assert(!Set.empty());
   return [&]<std::size_t... I>(std::index_sequence<I...>) {
     return (equal(word, static_cast<unsigned char>(Set[I])) | ...);
-  }(std::make_index_sequence<Set.size()>{});
+  }
+  (std::make_index_sequence<Set.size()>{});
 }
 
 template <const std::string_view& Set>

@@ -41,8 +41,8 @@ TEST_P(SuffixCases, StripsInBothModes) {
   const Case& c = GetParam();
   const text::Form whole(c.form);
   const text::Form after_prefix(std::string("naj") + std::string(c.form));
-  for (const auto& [mode, expected] : {std::pair{StemMode::Aggressive, c.aggressive},
-                                       std::pair{StemMode::Conservative, c.conservative}}) {
+  for (const auto& [mode, expected] :
+       {std::pair{StemMode::Aggressive, c.aggressive}, std::pair{StemMode::Conservative, c.conservative}}) {
     EXPECT_EQ(strip_suffixes(c.form, mode), expected) << c.form;
     EXPECT_EQ(stripped_in_form(whole, 0, mode), expected) << c.form;
     EXPECT_EQ(stripped_in_form(after_prefix, 3, mode), expected) << c.form;
