@@ -133,7 +133,7 @@ STEM_PIECES = [
     ("fast_stem", r"korvel::fast_stem\(", True),
     ("fast_spelling (in fast_stem)", r"korvel::fast_spelling\(", False),
     ("strip_prefix (both paths)", r"korvel::strip_prefix\(", False),
-    ("strip_suffixes (both paths)", r"korvel::strip_suffixes\(", False),
+    ("strip_suffixes (both paths)", r"korvel::strip_suffixes(_in_form)?\(", False),
     ("Stemmer::stem_staged (the declined words)", STAGED, True),
 ]
 STAGED_PIECES = [
@@ -143,7 +143,7 @@ STAGED_PIECES = [
     ("strip_punctuation", r"korvel::strip_punctuation\(", True),
     ("irregular forms lookup", r"korvel::IrregularForms::lookup\(", True),
     ("strip_prefix", r"korvel::strip_prefix\(", True),
-    ("strip_suffixes", r"korvel::strip_suffixes\(", True),
+    ("strip_suffixes", r"korvel::strip_suffixes(_in_form)?\(", True),
 ]
 OTHER = "other"
 
