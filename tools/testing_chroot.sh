@@ -16,8 +16,11 @@
 # Debian 13 serves the sources that tools/build_free_threaded_python.sh
 # fetches.
 #
-# /proc, /dev, /dev/pts and /dev/shm are mounted for each `run` and
-# unmounted when it ends, whatever way it ends.
+# Each `make` and `run` mounts /proc, /dev, /dev/pts and /dev/shm in a
+# mount namespace of its own, so that two at once (the 3.14 and 3.15 steps)
+# neither share nor unmount each other's mounts, and the kernel removes
+# them when it ends, whatever way it ends. `make` checks that two runs at
+# once keep them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib.sh
@@ -139,7 +142,31 @@ EOF
   for python in python3.14 python3.15; do
     in_chroot "$python" -c 'import sys; print("testing chroot:", sys.executable, sys.version.split()[0])'
   done
+  # Two runs at once, the first ending while the second still reads /proc.
+  local first status=0
+  env -u KORVEL_CHROOT_OWN_MOUNTS bash "$0" run sleep 1 &
+  first=$!
+  sleep 0.5
+  env -u KORVEL_CHROOT_OWN_MOUNTS bash "$0" run sh -c 'sleep 2; test -r /proc/self/statm' || status=$?
+  wait "$first" || status=$?
+  if [ "$status" != 0 ]; then
+    echo "testing chroot: a run lost its mounts when another ended" >&2
+    return 1
+  fi
 }
+
+# A namespace of its own for `make` and `run` (see above), where there is
+# root to make one; without root, `make` says so itself.
+case ${1:-} in
+  make | run)
+    if [ -z "${KORVEL_CHROOT_OWN_MOUNTS:-}" ] && have_root; then
+      status=0
+      run_as_root env KORVEL_CHROOT_OWN_MOUNTS=1 KORVEL_CACHE="$KORVEL_CACHE" ${CI:+CI=$CI} \
+        unshare --mount --propagation private bash "$0" "$@" || status=$?
+      exit "$status"
+    fi
+    ;;
+esac
 
 case ${1:-} in
   make) make_chroot ;;
