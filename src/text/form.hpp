@@ -149,10 +149,7 @@ class Form {
   void assign_16(std::uint64_t low, std::uint64_t high, std::size_t size, bool ascii, std::size_t chars,
                  bool symbols) noexcept {
     static_assert(InlineCapacity >= 16);
-    text::store_bytes(data_, low, 8);
-    text::store_bytes(data_ + 8, high, 8);
-    text::store_bytes(data_ + 16, 0, Padding);
-    size_ = size;
+    put_16(low, high, size);
     cached_ascii_ = ascii;
     cached_chars_ = chars;
     cached_symbols_ = symbols;
@@ -167,10 +164,7 @@ class Form {
       return;
     }
     const Bytes16 bytes = load_up_to_16(text.data(), text.size());
-    text::store_bytes(data_, bytes.low, 8);
-    text::store_bytes(data_ + 8, bytes.high, 8);
-    text::store_bytes(data_ + 16, 0, Padding);
-    size_ = text.size();
+    put_16(bytes.low, bytes.high, text.size());
     cached_facts_ = 0;
   }
 
@@ -256,6 +250,15 @@ class Form {
   void changed() noexcept {
     text::store_bytes(data_ + size_, 0, Padding);
     cached_facts_ = 0;
+  }
+
+  // The text becomes the `size` bytes (at most 16, in a buffer of at
+  // least 16) held little-end first in `low` and `high`, zero past `size`.
+  void put_16(std::uint64_t low, std::uint64_t high, std::size_t size) noexcept {
+    text::store_bytes(data_, low, 8);
+    text::store_bytes(data_ + 8, high, 8);
+    text::store_bytes(data_ + 16, 0, Padding);
+    size_ = size;
   }
 
   void clear_padding() noexcept {
