@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 source tools/lib.sh
 seconds=${1:-60}
 
-bash tools/install_debian_packages.sh clang libclang-rt-14-dev cmake ninja-build
+bash tools/install_debian_packages.sh clang libclang-rt-dev cmake ninja-build
 # atheris in a venv under build/; the fuzzed extension is built for its python.
 use_venv build/venv-fuzz
 pip_install python3 -r requirements/fuzz.txt

@@ -57,7 +57,7 @@ IN_CI = os.environ.get("CI") == "true"
 # What every C++ build needs, and what the tests read the built library with.
 BUILD_PACKAGES = ("g++", "cmake", "ninja-build", "libgtest-dev", "nlohmann-json3-dev", "binutils", "xz-utils")
 # What the recipes' tests need beside their pip packages: Java, for Spark.
-RECIPE_PACKAGES = ("openjdk-17-jre-headless",)
+RECIPE_PACKAGES = ("default-jre-headless",)
 
 
 @dataclass
@@ -338,7 +338,7 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             "full",
             "libFuzzer on the C++ pipeline and atheris on korvel.stem, 60 s each",
             sh("tests/fuzz.sh", "60"),
-            packages=("clang", "libclang-rt-14-dev", "cmake", "ninja-build"),
+            packages=("clang", "libclang-rt-dev", "cmake", "ninja-build"),
             writes=(MACHINE,),  # so that it fuzzes its full time on every core
         ),
         Step(

@@ -113,7 +113,7 @@ def test_spark_recipe(words, requirements, tmp_path):
         if not python:
             unavailable("KORVEL_SPARK_NEWEST_PYTHON is not set: tests/run_python_suite.sh --thirdparty makes that venv")
     if shutil.which("java") is None:
-        unavailable("Spark needs Java: apt-get install openjdk-17-jre-headless")
+        unavailable("Spark needs Java: apt-get install default-jre-headless")
     (tmp_path / "spark_stems.py").write_text(python_block("# spark_stems.py"), encoding="utf-8")
     (tmp_path / "driver.py").write_text(SPARK_DRIVER, encoding="utf-8")
     (tmp_path / "words.json").write_text(json.dumps(words), encoding="utf-8")
