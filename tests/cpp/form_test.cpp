@@ -35,7 +35,10 @@ TEST(Form, MovesAndCopiesKeepTheText) {
     EXPECT_EQ(target.view(), text);
     target = copy;
     EXPECT_EQ(target.view(), text);
-    target = std::move(target);
+    // A move onto itself, through a reference so that the compiler's
+    // self-move warning (an error here) does not stop the build.
+    text::Form& same = target;
+    target = std::move(same);
     EXPECT_EQ(target.view(), text);
   }
 }

@@ -35,8 +35,12 @@ TEST(UnicodeTables, MatchTheCharacterDatabaseForEveryCodePoint) {
     ASSERT_TRUE(std::filesystem::is_regular_file(folder / file)) << "the Unicode 16.0.0 data is not at " << folder;
   }
 
-  std::vector<std::vector<char32_t>> lower(CodePoints);
-  for (char32_t cp = 0; cp < CodePoints; ++cp) lower[cp] = {cp};
+  // Each code point its own lower case to begin with. Built by
+  // emplace_back: assigning a braced list to each element trips g++ 12.4's
+  // -Warray-bounds inside the standard library, a false positive.
+  std::vector<std::vector<char32_t>> lower;
+  lower.reserve(CodePoints);
+  for (char32_t cp = 0; cp < CodePoints; ++cp) lower.emplace_back(1, cp);
   // Each document is kept in a local: a range-for over a member of a
   // returned temporary would read freed memory.
   const json unicode_data = load(folder / "UnicodeData.json");
