@@ -36,8 +36,7 @@ chroot_dir=$(bash tools/testing_chroot.sh dir)
 work=$chroot_dir/work-$minor
 run_as_root rm -rf "$work"
 run_as_root mkdir -p "$work/korvel" "$work/wheels"
-git ls-files -z --cached --others --exclude-standard | xargs -0 -I{} sh -c '[ -e "$1" ] && printf "%s\0" "$1"' _ {} |
-  tar --null -T - -cf - | run_as_root tar -C "$work/korvel" -xf -
+copy_tree_as_root "$work/korvel"
 run_as_root cp "$KORVEL_DIST"/korvel-*.whl "$work/wheels/"
 
 # What runs inside the chroot: the venv, the wheel, the probe, the tests,

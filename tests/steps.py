@@ -14,7 +14,8 @@ The host tier is what concerns this machine: the C++ tests, the x86-64
 stable-ABI wheel, and the Python tests on every CPython from 3.11 on that
 tools/find_pythons.sh finds, the third-party recipes on the oldest. The full
 tier adds the style check, the figures redrawn, CPython 3.14 and 3.15 in a
-Debian testing chroot, free-threaded 3.13 and its wheel, aarch64 cross-built
+Debian testing chroot, the Debian 13 step (its compilers and python3, as an
+ordinary user, in a Debian 13 root), free-threaded 3.13 and its wheel, aarch64 cross-built
 and under emulation, the musl wheel (built with zig's C++) on a musl CPython
 of its own build, the scalar build, the sanitizers, fuzzing and the
 benchmarks' smoke runs.
@@ -169,11 +170,18 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             background=True,
         ),
         Step(
+            "debian-13-root",
+            "full",
+            "the Debian 13 root with its compilers and python3, and an ordinary user (root, debootstrap)",
+            sh("tools/testing_chroot.sh", "--debian-13", "make"),
+            packages=("debootstrap",),
+            background=True,
+        ),
+        Step(
             "python-3.13t-build",
             "full",
             "free-threaded CPython 3.13 built into the cache folder (once)",
             sh("tools/build_free_threaded_python.sh"),
-            needs=("chroot",),  # whose apt fetches the source
             packages=(
                 "build-essential",
                 "pkg-config",
@@ -258,6 +266,15 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             )
         )
     steps += [
+        Step(
+            "debian-13",
+            "full",
+            "on Debian 13 as an ordinary user: the C++ tests with g++ 14 and g++ 12.4, the fuzz targets with"
+            " clang 19, the stable-ABI wheel, and the Python tests on its python3 with that wheel",
+            sh("tests/run_debian13.sh", *pytest_args),
+            needs=("debian-13-root", "wheel"),  # the wheel's stems are the reference
+            reads=(DIST,),
+        ),
         Step(
             "python-3.13t",
             "full",

@@ -3,19 +3,27 @@
 # unless it is there already, and prints its interpreter's path:
 #
 #     bash tools/build_free_threaded_python.sh [VERSION]   # e.g. 3.13.5
+#     bash tools/build_free_threaded_python.sh --check [VERSION]
+#                                   # only says whether it is made or can be
+#                                   # (python-build and its definition are here)
 #
 # It is built from source with pyenv's python-build, offline: the source
 # tarball is Debian's orig tarball of python3.13 (the same bytes as the
-# upstream release), fetched with `apt-get source` inside the testing chroot
-# of tools/testing_chroot.sh, and python-build checks it against the
+# upstream release), fetched with `apt-get source` through a private apt
+# (no root needed), and python-build checks it against the
 # checksum of its own definition before building. The tarball stays in
 # $KORVEL_CACHE/downloads, the interpreter goes to
 # $KORVEL_CACHE/python/<VERSION>t. Exits 2, saying why, when it cannot be
-# made here (no python-build, no definition for the version, no chroot).
+# made here (no python-build, no definition for the version, no source).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib.sh
 
+check=0
+if [ "${1:-}" = --check ]; then
+  check=1
+  shift
+fi
 version=${1:-${KORVEL_FREE_THREADED_VERSION:-3.13.5}}
 minor=${version%.*}
 prefix=$KORVEL_CACHE/python/${version}t
@@ -24,20 +32,23 @@ tarball=$downloads/Python-$version.tar.xz
 
 if [ -x "$prefix/bin/python3" ] &&
   [ "$("$prefix/bin/python3" -c 'import sysconfig; print(sysconfig.get_config_var("Py_GIL_DISABLED"))')" = 1 ]; then
-  echo "$prefix/bin/python3"
+  [ "$check" = 1 ] || echo "$prefix/bin/python3"
   exit 0
 fi
 
 python_build=$(command -v python-build || true)
 [ -n "$python_build" ] || python_build=${PYENV_ROOT:-$HOME/.pyenv}/plugins/python-build/bin/python-build
 if [ ! -x "$python_build" ]; then
-  echo "free-threaded CPython: pyenv's python-build is not on this machine (PATH or \$PYENV_ROOT/plugins)" >&2
+  echo "free-threaded CPython: pyenv's python-build is not on this machine (PATH or \$PYENV_ROOT/plugins);" \
+    "to get it: git clone --depth 1 https://github.com/pyenv/pyenv.git \"\${PYENV_ROOT:-\$HOME/.pyenv}\"" >&2
   exit 2
 fi
 if ! "$python_build" --definitions | grep -qx "${version}t"; then
-  echo "free-threaded CPython: python-build has no definition for ${version}t" >&2
+  echo "free-threaded CPython: python-build has no definition for ${version}t;" \
+    "to get it: git -C \"\${PYENV_ROOT:-\$HOME/.pyenv}\" pull" >&2
   exit 2
 fi
+[ "$check" = 0 ] || exit 0
 
 # The compilers and the headers of the standard library's extension modules.
 bash tools/install_debian_packages.sh build-essential pkg-config libssl-dev zlib1g-dev libbz2-dev libreadline-dev \
@@ -45,20 +56,27 @@ bash tools/install_debian_packages.sh build-essential pkg-config libssl-dev zlib
 
 mkdir -p "$downloads"
 if [ ! -f "$tarball" ]; then
-  bash tools/testing_chroot.sh make >/dev/null || exit 2
-  chroot_dir=$(bash tools/testing_chroot.sh dir)
-  echo "== Debian's source of python$minor $version, in the testing chroot" >&2
-  bash tools/testing_chroot.sh run sh -c "rm -rf /root/python-source && mkdir /root/python-source &&
-    cd /root/python-source && apt-get -q -o DPkg::Lock::Timeout=600 update >/dev/null &&
-    apt-get -q source --download-only python$minor" >&2
-  orig=$chroot_dir/root/python-source/python${minor}_$version.orig.tar.xz
-  if ! run_as_root test -f "$orig"; then
-    echo "free-threaded CPython: Debian's python$minor source is not $version:" \
-      "$(run_as_root ls "$chroot_dir/root/python-source")" >&2
+  # Debian 13's source package of python3.13, through a private apt (its
+  # own configuration and state, a deb-src line on the host's mirror), so
+  # that neither root nor the host's apt is needed.
+  mirror=$(host_mirror)
+  [ -n "$mirror" ] || { echo "free-threaded CPython: no Debian mirror found in the host's apt sources" >&2; exit 2; }
+  apt=$KORVEL_CACHE/apt-debian-13-sources
+  rm -rf "$apt"
+  APT_CONFIG=$(private_apt_config "$apt" amd64)
+  export APT_CONFIG
+  echo "deb-src $mirror trixie main" >"$apt/etc/sources.list"
+  echo "== Debian's source of python$minor $version" >&2
+  fetch=$(mktemp -d "$downloads/.fetch.XXXXXX")
+  (apt-get -q update && cd "$fetch" && apt-get -q source --download-only --tar-only "python$minor") >&2 || true
+  orig=$fetch/python${minor}_$version.orig.tar.xz
+  if [ ! -f "$orig" ]; then
+    echo "free-threaded CPython: Debian's python$minor source is not $version: $(ls "$fetch")" >&2
+    rm -rf "$fetch"
     exit 2
   fi
-  run_as_root cat "$orig" >"$tarball.partial"
-  mv "$tarball.partial" "$tarball"
+  mv "$orig" "$tarball"
+  rm -rf "$fetch" "$apt"
 fi
 
 echo "== python-build ${version}t into $prefix" >&2

@@ -25,6 +25,8 @@
 #   private_apt_config DIR ARCH  lays out a private apt in DIR; prints its APT_CONFIG
 #   plain_token_file FILE the token file to read: an .xz one decompressed into
 #                         build/bench-data/ first; prints its path
+#   copy_tree_as_root DIR copies the tree's files into DIR, as root
+#   host_mirror           the first Debian archive URI of the host's apt sources
 #
 # Everything pip installs goes into venvs under the clone's build/ (or under
 # KORVEL_CACHE); nothing goes into the user's Python or home but pip's cache.
@@ -199,9 +201,15 @@ wheel_stems() {
 }
 
 # Prints the folder of the reference stems: those of this machine's
-# stable-ABI wheel in dist/ on the oldest interpreter, made once a wheel.
+# stable-ABI wheel in dist/ on the oldest interpreter, made once a wheel;
+# or KORVEL_REFERENCE_STEMS, where a run inside a chroot was handed the
+# host's.
 reference_stems() {
   local wheel out
+  if [ -n "${KORVEL_REFERENCE_STEMS:-}" ]; then
+    echo "$KORVEL_REFERENCE_STEMS"
+    return 0
+  fi
   wheel=$(ls "$KORVEL_DIST"/korvel-*-cp311-abi3-manylinux*_"$(uname -m)".whl 2>/dev/null | head -n 1)
   if [ -z "$wheel" ]; then
     echo "reference_stems: no stable-ABI wheel in dist/ (tools/build_wheel_abi3.sh makes it)" >&2
@@ -235,6 +243,38 @@ compare_stem_folders() {
   done
   echo "stems on $name: differ from $reference" >&2
   return 1
+}
+
+# Copies the tree's files (tracked, and new ones not ignored, as they are
+# in the work tree) into DIR, as root: a chroot's fresh copy of the tree.
+copy_tree_as_root() {
+  local dir=$1
+  (cd "$KORVEL_ROOT" && git ls-files -z --cached --others --exclude-standard |
+    xargs -0 -I{} sh -c '[ -e "$1" ] && printf "%s\0" "$1"' _ {} | tar --null -T - -cf -) |
+    run_as_root tar -C "$dir" -xf -
+}
+
+# The first Debian archive URI of the host's apt sources (deb822 or
+# one-line), for the host's own suite.
+host_mirror() {
+  local codename
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  {
+    for file in /etc/apt/sources.list.d/*.sources; do
+      [ -f "$file" ] || continue
+      # One stanza a paragraph: print its URIs when its Suites hold the codename.
+      awk -v suite="$codename" '
+        /^URIs:/ { uris = $0; sub(/^URIs:[ \t]*/, "", uris) }
+        /^Suites:/ { suites = " " $0 " " }
+        /^[ \t]*$/ { if (index(suites, " " suite " ")) print uris; uris = ""; suites = "" }
+        END { if (index(suites, " " suite " ")) print uris }' "$file"
+    done
+    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+      [ -f "$file" ] || continue
+      awk -v suite="$codename" '$1 == "deb" { i = 2; if ($i ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
+        if ($(i + 1) == suite) print $i }' "$file"
+    done
+  } | tr ' ' '\n' | grep -E '^https?://' | grep -v -- '-security' | head -n 1
 }
 
 # A private apt in DIR for the Debian architecture ARCH: its own

@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
-# A Debian testing chroot in the cache folder, for the CPython releases that
-# the host's Debian does not package (3.14 and 3.15 today).
+# Debian chroots in the cache folder, made with debootstrap from the mirror
+# the host's apt already uses:
+#   - the Debian testing chroot (the default), for the CPython releases that
+#     the host's Debian does not package (3.14 and 3.15 today);
+#   - with --debian-13, a Debian 13 (trixie) root, where the Debian 13 step
+#     builds and tests korvel with that release's compilers and python3, as
+#     its ordinary user korvel (made with the root).
 #
-#     bash tools/testing_chroot.sh make          # makes it, or brings it up to date
-#     bash tools/testing_chroot.sh run CMD...    # runs CMD in it, as root
-#     bash tools/testing_chroot.sh dir           # prints where it is
+#     bash tools/testing_chroot.sh [--debian-13] make    # makes it, or brings it up to date
+#     bash tools/testing_chroot.sh [--debian-13] run CMD...   # runs CMD in it, as root
+#     bash tools/testing_chroot.sh [--debian-13] dir     # prints where it is
 #
 # It needs root (directly or through `sudo -n`), debootstrap and about 3 GB
 # of free disk to be made (less to be brought up to date); `make` exits 2
-# and says which is missing. The mirror is the
-# one the host's apt already uses, read from its sources at run time; the
-# host's sources are never changed. Inside the chroot only: testing's
-# Release files may be past their expiry date on that mirror, so their
-# dates are not checked (their signatures are), and a deb-src line for
-# Debian 13 serves the sources that tools/build_free_threaded_python.sh
-# fetches.
+# and says which is missing. The mirror is read from the host's sources at
+# run time; the host's sources are never changed. Testing's Release files
+# may be past their expiry date on that mirror, so inside the chroots their
+# dates are not checked (their signatures are).
 #
 # Each `make` and `run` mounts /proc, /dev, /dev/pts and /dev/shm in a
 # mount namespace of its own, so that two at once (the 3.14 and 3.15 steps)
@@ -25,35 +27,33 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib.sh
 
-CHROOT=$KORVEL_CACHE/chroot/debian-testing
-PACKAGES=(ca-certificates python3.14 python3.14-dev python3.14-venv python3.15 python3.15-dev python3.15-venv
-  g++ cmake ninja-build binutils xz-utils dpkg-dev)
+which=()
+if [ "${1:-}" = --debian-13 ]; then
+  which=(--debian-13)
+  shift
+fi
+if [ ${#which[@]} = 0 ]; then
+  NAME="testing chroot"
+  CHROOT=$KORVEL_CACHE/chroot/debian-testing
+  SUITE=testing
+  PACKAGES=(ca-certificates python3.14 python3.14-dev python3.14-venv python3.15 python3.15-dev python3.15-venv
+    g++ cmake ninja-build binutils xz-utils)
+  PYTHONS=(python3.14 python3.15)
+  USER_NAME=
+else
+  NAME="Debian 13 root"
+  CHROOT=$KORVEL_CACHE/chroot/debian-13
+  SUITE=trixie
+  # Its default compilers (g++ 14, clang 19), its g++-12 (12.4), what the
+  # C++ tests and the fuzz build need, and its python3 with headers and venv.
+  PACKAGES=(ca-certificates g++ g++-12 clang libclang-rt-dev cmake ninja-build libgtest-dev nlohmann-json3-dev
+    binutils xz-utils python3 python3-dev python3-venv)
+  PYTHONS=(python3)
+  USER_NAME=korvel
+fi
 NEEDED_DISK_KB=$((3 * 1024 * 1024))
 # Once made, an update adds at most a few packages' worth.
 UPDATE_DISK_KB=$((512 * 1024))
-
-# The first Debian archive URI of the host's apt sources (deb822 or
-# one-line), for the host's own suite.
-host_mirror() {
-  local codename
-  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-  {
-    for file in /etc/apt/sources.list.d/*.sources; do
-      [ -f "$file" ] || continue
-      # One stanza a paragraph: print its URIs when its Suites hold the codename.
-      awk -v suite="$codename" '
-        /^URIs:/ { uris = $0; sub(/^URIs:[ \t]*/, "", uris) }
-        /^Suites:/ { suites = " " $0 " " }
-        /^[ \t]*$/ { if (index(suites, " " suite " ")) print uris; uris = ""; suites = "" }
-        END { if (index(suites, " " suite " ")) print uris }' "$file"
-    done
-    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-      [ -f "$file" ] || continue
-      awk -v suite="$codename" '$1 == "deb" { i = 2; if ($i ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
-        if ($(i + 1) == suite) print $i }' "$file"
-    done
-  } | tr ' ' '\n' | grep -E '^https?://' | grep -v -- '-security' | head -n 1
-}
 
 mounted=()
 unmount_all() {
@@ -89,7 +89,7 @@ in_chroot() {
 
 check_can_make() {
   if ! have_root; then
-    echo "testing chroot: needs root or sudo without a password" >&2
+    echo "$NAME: needs root or sudo without a password" >&2
     return 2
   fi
   bash tools/install_debian_packages.sh debootstrap >&2 || return 2
@@ -98,7 +98,7 @@ check_can_make() {
   [ -x "$CHROOT/usr/bin/apt-get" ] && needed=$UPDATE_DISK_KB
   free=$(df -Pk "$KORVEL_CACHE" | awk 'NR == 2 { print $4 }')
   if [ -z "$free" ] || [ "$free" -lt "$needed" ]; then
-    echo "testing chroot: $((free / 1024)) MB free in $KORVEL_CACHE, needs $((needed / 1024))" >&2
+    echo "$NAME: $((free / 1024)) MB free in $KORVEL_CACHE, needs $((needed / 1024))" >&2
     return 2
   fi
 }
@@ -108,20 +108,17 @@ make_chroot() {
   local mirror
   mirror=$(host_mirror)
   if [ -z "$mirror" ]; then
-    echo "testing chroot: no Debian mirror found in the host's apt sources" >&2
+    echo "$NAME: no Debian mirror found in the host's apt sources" >&2
     return 2
   fi
   if [ ! -x "$CHROOT/usr/bin/apt-get" ]; then
-    echo "== debootstrap: Debian testing into $CHROOT" >&2
+    echo "== debootstrap: Debian $SUITE into $CHROOT" >&2
     run_as_root rm -rf "$CHROOT.partial"
     run_as_root mkdir -p "$CHROOT.partial"
-    run_as_root debootstrap --variant=minbase testing "$CHROOT.partial" "$mirror" >&2
+    run_as_root debootstrap --variant=minbase "$SUITE" "$CHROOT.partial" "$mirror" >&2
     run_as_root mv "$CHROOT.partial" "$CHROOT"
   fi
-  run_as_root tee "$CHROOT/etc/apt/sources.list" >/dev/null <<EOF
-deb $mirror testing main
-deb-src $mirror trixie main
-EOF
+  echo "deb $mirror $SUITE main" | run_as_root tee "$CHROOT/etc/apt/sources.list" >/dev/null
   run_as_root tee "$CHROOT/etc/apt/apt.conf.d/99korvel" >/dev/null <<'EOF'
 Acquire::Check-Valid-Until "false";
 APT::Install-Recommends "false";
@@ -137,20 +134,23 @@ EOF
   in_chroot apt-get -q -o DPkg::Lock::Timeout=600 update >&2
   in_chroot env DEBIAN_FRONTEND=noninteractive apt-get -q -y -o DPkg::Lock::Timeout=600 install "${PACKAGES[@]}" >&2
   in_chroot update-ca-certificates >/dev/null
+  if [ -n "$USER_NAME" ]; then
+    in_chroot sh -c "id -u $USER_NAME >/dev/null 2>&1 || useradd --create-home --user-group $USER_NAME"
+  fi
   unmount_all
   trap - EXIT
-  for python in python3.14 python3.15; do
-    in_chroot "$python" -c 'import sys; print("testing chroot:", sys.executable, sys.version.split()[0])'
+  for python in "${PYTHONS[@]}"; do
+    in_chroot "$python" -c 'import sys; print(sys.argv[1] + ":", sys.executable, sys.version.split()[0])' "$NAME"
   done
   # Two runs at once, the first ending while the second still reads /proc.
   local first status=0
-  env -u KORVEL_CHROOT_OWN_MOUNTS bash "$0" run sleep 1 &
+  env -u KORVEL_CHROOT_OWN_MOUNTS bash "$0" "${which[@]}" run sleep 1 &
   first=$!
   sleep 0.5
-  env -u KORVEL_CHROOT_OWN_MOUNTS bash "$0" run sh -c 'sleep 2; test -r /proc/self/statm' || status=$?
+  env -u KORVEL_CHROOT_OWN_MOUNTS bash "$0" "${which[@]}" run sh -c 'sleep 2; test -r /proc/self/statm' || status=$?
   wait "$first" || status=$?
   if [ "$status" != 0 ]; then
-    echo "testing chroot: a run lost its mounts when another ended" >&2
+    echo "$NAME: a run lost its mounts when another ended" >&2
     return 1
   fi
 }
@@ -162,7 +162,7 @@ case ${1:-} in
     if [ -z "${KORVEL_CHROOT_OWN_MOUNTS:-}" ] && have_root; then
       status=0
       run_as_root env KORVEL_CHROOT_OWN_MOUNTS=1 KORVEL_CACHE="$KORVEL_CACHE" ${CI:+CI=$CI} \
-        unshare --mount --propagation private bash "$0" "$@" || status=$?
+        unshare --mount --propagation private bash "$0" "${which[@]}" "$@" || status=$?
       exit "$status"
     fi
     ;;
@@ -173,14 +173,14 @@ case ${1:-} in
   dir) echo "$CHROOT" ;;
   run)
     shift
-    [ -x "$CHROOT/usr/bin/apt-get" ] || { echo "testing chroot: not made yet ($0 make)" >&2; exit 2; }
+    [ -x "$CHROOT/usr/bin/apt-get" ] || { echo "$NAME: not made yet ($0 ${which[*]:+${which[*]} }make)" >&2; exit 2; }
     mount_all
     status=0
     in_chroot "$@" || status=$?
     exit "$status"
     ;;
   *)
-    echo "usage: $0 make | run CMD... | dir" >&2
+    echo "usage: $0 [--debian-13] make | run CMD... | dir" >&2
     exit 64
     ;;
 esac
