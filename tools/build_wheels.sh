@@ -4,9 +4,55 @@
 # stable-ABI wheel, cross-built, each repaired to manylinux_2_17 and checked;
 # and the x86-64 musl stable-ABI wheel, built with zig's C++, repaired to
 # musllinux_1_2 and checked. These need the free-threaded CPython, the arm64
-# sysroot and Debian's musl, which it makes in the cache folder first (root
-# for the chroot the free-threaded CPython's source comes from). These are
-# steps of tests/steps.py, which this runs.
+# sysroot and Debian's musl, which it makes in the cache folder first. These
+# are steps of tests/steps.py, which this runs.
+#
+# Before it builds anything, it says which wheels it cannot build here, for
+# want of a Debian package that only root can install or of a tool, with
+# the one line that would let it; then it builds the rest. It exits non-zero
+# only when a build fails, never for a wheel it said it would skip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-exec python3 tests/steps.py --only python-3.13t-build sysroot musl-python-build wheel wheel-3.13t wheel-musl wheel-aarch64
+source tools/lib.sh
+
+# Each wheel but the first: its name, then the steps that make it.
+WHEELS=(
+  "the free-threaded 3.13 wheel:python-3.13t-build wheel-3.13t"
+  "the aarch64 wheel:sysroot wheel-aarch64"
+  "the musllinux wheel:musl-python-build wheel-musl"
+)
+
+# The Debian packages of these steps that are not installed, where no root
+# is here to install them.
+missing_without_root() {
+  have_root && return 0
+  local package missing=()
+  for package in $(python3 tests/steps.py --only "$@" --packages); do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing+=("$package")
+  done
+  echo "${missing[*]}"
+}
+
+steps=(wheel)
+missing=$(missing_without_root wheel)
+if [ -n "$missing" ]; then
+  echo "build_wheels: the x86-64 wheel needs these Debian packages; as root: apt-get install -y $missing" >&2
+  exit 1
+fi
+for entry in "${WHEELS[@]}"; do
+  what=${entry%%:*}
+  read -r -a wheel_steps <<<"${entry#*:}"
+  missing=$(missing_without_root "${wheel_steps[@]}")
+  if [ -n "$missing" ]; then
+    echo "build_wheels: not building $what: it needs Debian packages that only root can install;" \
+      "as root: apt-get install -y --no-install-recommends $missing" >&2
+    continue
+  fi
+  if [ "$what" = "the free-threaded 3.13 wheel" ] && ! why=$(bash tools/build_free_threaded_python.sh --check 2>&1); then
+    echo "build_wheels: not building $what: $why" >&2
+    continue
+  fi
+  steps+=("${wheel_steps[@]}")
+done
+echo "build_wheels: building ${steps[*]}"
+exec python3 tests/steps.py --only "${steps[@]}"
