@@ -136,7 +136,6 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             "full",
             "clang-format and ruff over the tree, changing nothing",
             sh("tools/style.sh", "--check"),
-            packages=("clang-format",),
         ),
         Step(
             "figures",

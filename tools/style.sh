@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Formats the C++ (clang-format, .clang-format) and the Python (ruff, its
 # settings in pyproject.toml) of the tree. With --check it changes nothing
-# and fails on any file off the style or any lint finding.
+# and fails on any file off the style or any lint finding. Both come from
+# PyPI at the versions pinned in requirements/style.txt, so that the check
+# gives the same answer on every release of every distribution (Debian 12's
+# clang-format is 14, Debian 13's is 19).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib.sh
 
-bash tools/install_debian_packages.sh clang-format
-# ruff in a venv of its own under build/.
+# clang-format and ruff in a venv of its own under build/, installed anew
+# when the pins change.
 use_venv build/venv-style
-if [ "$(python3 -m ruff --version 2>/dev/null)" != "$(sed -n 's/^ruff==/ruff /p' requirements/style.txt)" ]; then
+stamp=$(sha256sum requirements/style.txt | cut -c1-16)
+if [ "$(cat build/venv-style/.korvel-installed 2>/dev/null)" != "$stamp" ]; then
   pip_install python3 -r requirements/style.txt
+  echo "$stamp" >build/venv-style/.korvel-installed
 fi
 
 # The generated Unicode tables keep the layout their generator gives them.
