@@ -11,12 +11,12 @@
 #                                                /usr/bin when it has no slash)
 #
 # The sysroot holds CPython 3.11 (with its headers, venv and ensurepip),
-# the C++ runtime, GoogleTest and the JSON reader, as Debian's arm64
-# packages of this machine's release, unpacked with `dpkg -x`: nothing is
-# installed on the host, no foreign architecture is added to its dpkg and no
-# binfmt handler is registered. apt works from a private state (its own
-# configuration, an empty dpkg status, the host's sources copied in), so
-# it needs no root. The sysroot's python3.11 is a two-line wrapper that
+# the C++ runtime, GoogleTest and the JSON reader, as Debian 12's arm64
+# packages (whatever release the host runs, so that the sysroot is the same
+# on every host), unpacked with `dpkg -x`: nothing is installed on the
+# host, no foreign architecture is added to its dpkg and no binfmt handler
+# is registered. apt works from a private state (its own configuration, an
+# empty dpkg status, Debian 12 on the host's mirror), so it needs no root. The sysroot's python3.11 is a two-line wrapper that
 # runs the aarch64 interpreter under qemu, so that venvs, pip and every
 # subprocess started on sys.executable work as on a native machine.
 #
@@ -36,8 +36,7 @@ PACKAGES=(python3.11 libpython3.11-dev libpython3.11-stdlib python3.11-venv libs
   libgtest-dev nlohmann-json3-dev)
 LAYOUT=1
 
-codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-[ -n "$codename" ] || { echo "aarch64_sysroot: no VERSION_CODENAME in /etc/os-release" >&2; exit 1; }
+codename=bookworm
 key=$(printf '%s\n' "$LAYOUT" "$codename" "${PACKAGES[@]}" | sha256sum | cut -c1-12)
 base=$KORVEL_CACHE/aarch64
 SYSROOT=$base/sysroot-$codename-$key
@@ -57,17 +56,14 @@ need_qemu() {
 }
 
 # A private apt for arm64: its own configuration, lists, cache and an empty
-# dpkg status, with the host's sources (whatever mirrors it uses) copied in.
+# dpkg status, with the sysroot's release on the host's mirror.
 private_apt() {
-  local apt=$base/apt conf
+  local apt=$base/apt conf mirror
   conf=$(private_apt_config "$apt" arm64)
   rm -f "$apt/etc/sources.list.d/"*
-  [ -f /etc/apt/sources.list ] && cp /etc/apt/sources.list "$apt/etc/sources.list"
-  [ -f "$apt/etc/sources.list" ] || : >"$apt/etc/sources.list"
-  local file
-  for file in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-    [ -f "$file" ] && cp "$file" "$apt/etc/sources.list.d/"
-  done
+  mirror=$(host_mirror)
+  [ -n "$mirror" ] || { echo "aarch64_sysroot: no Debian mirror found in the host's apt sources" >&2; return 1; }
+  echo "deb $mirror $codename main" >"$apt/etc/sources.list"
   echo "$conf"
 }
 

@@ -11,9 +11,9 @@
 # host. The sources are Debian's orig tarballs of python3.11 (the bytes of
 # the upstream release) and of zlib (for zipimport, and so ensurepip and
 # pip), each checked against the sha256 pinned here. Both come through a
-# private apt (its own configuration, state and cache, with the host's
-# sources copied in and source lists added), so the host's apt is left as
-# it is and no root is needed.
+# private apt (its own configuration, state and cache, with Debian 12's
+# packages and sources on the host's mirror, whatever release the host
+# runs), so the host's apt is left as it is and no root is needed.
 #
 # It has only what the tests need: no PGO or LTO, no test modules, no
 # module whose library is not built for musl here (ssl, ctypes, bz2,
@@ -88,28 +88,19 @@ fi
 command -v gcc >/dev/null || cannot "needs gcc (Debian's build-essential)"
 command -v make >/dev/null || cannot "needs make (Debian's build-essential)"
 command -v apt-get >/dev/null && command -v dpkg-deb >/dev/null || cannot "needs Debian's apt-get and dpkg-deb"
-codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-[ -n "$codename" ] || cannot "no VERSION_CODENAME in /etc/os-release"
+# The pinned packages and sources are Debian 12's, whatever release the
+# host runs.
+codename=bookworm
 
 # A private apt: its own configuration, lists, cache and an empty dpkg
-# status, with the host's sources (whatever mirrors they name) copied in,
-# each binary source also as a source-package one.
+# status, with Debian 12's packages and sources on the host's mirror.
 private_apt() {
-  local apt=$base/apt file conf
+  local apt=$base/apt conf mirror
   rm -rf "$apt/etc"
   conf=$(private_apt_config "$apt" amd64)
-  with_sources() { sed -n '/^[[:space:]]*deb[[:space:]]/{p;s/^\([[:space:]]*\)deb\([[:space:]]\)/\1deb-src\2/p}' "$1"; }
-  if [ -f /etc/apt/sources.list ]; then
-    with_sources /etc/apt/sources.list >"$apt/etc/sources.list"
-  else
-    : >"$apt/etc/sources.list"
-  fi
-  for file in /etc/apt/sources.list.d/*.list; do
-    [ -f "$file" ] && with_sources "$file" >"$apt/etc/sources.list.d/$(basename "$file")"
-  done
-  for file in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$file" ] && sed 's/^Types:.*/Types: deb deb-src/' "$file" >"$apt/etc/sources.list.d/$(basename "$file")"
-  done
+  mirror=$(host_mirror)
+  [ -n "$mirror" ] || cannot "no Debian mirror found in the host's apt sources"
+  printf 'deb %s %s main\ndeb-src %s %s main\n' "$mirror" "$codename" "$mirror" "$codename" >"$apt/etc/sources.list"
   echo "$conf"
 }
 
