@@ -3,7 +3,10 @@
 # x86-64 one: the same cp311-abi3 wheel, built with g++-aarch64-linux-gnu
 # against the arm64 sysroot of tools/aarch64_sysroot.sh, repaired by
 # auditwheel and checked to carry the manylinux2014 (manylinux_2_17) tag.
-# It leaves any other wheel in dist/ as it is.
+# It leaves any other wheel in dist/ as it is. Where the cross compiler is
+# newer than that platform allows (Debian 13's is g++ 14), it builds with
+# zig's C++ for aarch64-linux-gnu.2.17 instead (manylinux_wheel in
+# tools/lib.sh), with the same sysroot for Python's headers.
 #
 # The build runs on the host's CPython 3.11, in a venv under build/ holding
 # the build backend, CMake and auditwheel (requirements/wheels.txt): without build isolation, since
@@ -34,15 +37,34 @@ export PATH
 [ "$(cat build/cross-aarch64/.korvel-sysroot 2>/dev/null)" = "$KORVEL_AARCH64_SYSROOT" ] || rm -rf build/cross-aarch64
 mkdir -p build/cross-aarch64
 echo "$KORVEL_AARCH64_SYSROOT" >build/cross-aarch64/.korvel-sysroot
-rm -rf build/wheels-aarch64 dist/korvel-*aarch64*.whl
-mkdir -p build/wheels-aarch64 dist
-_PYTHON_HOST_PLATFORM=linux-aarch64 build_wheel "$python" build/wheels-aarch64 . --no-build-isolation \
-  --config-settings=wheel.py-api=cp311 --config-settings=cmake.toolchain-file=tools/aarch64-toolchain.cmake \
-  --config-settings=cmake.python-hints=false --config-settings=build-dir=build/cross-aarch64 \
-  --config-settings=cmake.define.KORVEL_WERROR=ON
+rm -rf dist/korvel-*aarch64*.whl
+mkdir -p dist
+# With no arguments, the build with the cross compiler; with zig's
+# toolchain file, a build folder of its own, started afresh. That toolchain
+# file takes the system, sysroot and emulator from ours, and its compilers
+# from zig.
+KORVEL_ZIG_BASE_TOOLCHAIN=tools/aarch64-toolchain.cmake
+build_aarch64() {
+  local settings=("$@") folder=build/cross-aarch64
+  if [ ${#settings[@]} = 0 ]; then
+    settings=(--config-settings=cmake.toolchain-file=tools/aarch64-toolchain.cmake)
+  else
+    folder=build/cross-aarch64-zig
+    rm -rf "$folder"
+  fi
+  _PYTHON_HOST_PLATFORM=linux-aarch64 build_wheel "$python" build/wheels-aarch64 . --no-build-isolation \
+    --config-settings=wheel.py-api=cp311 "${settings[@]}" \
+    --config-settings=cmake.python-hints=false --config-settings=build-dir="$folder" \
+    --config-settings=cmake.define.KORVEL_WERROR=ON
+}
+status=0
+built=$(manylinux_wheel "$python" "$PLATFORM" aarch64-linux-gnu.2.17 "the aarch64 wheel" build/wheels-aarch64 \
+  build_aarch64) || status=$?
+[ "$status" = 2 ] && exit 0
+[ "$status" = 0 ] || exit 1
 # An x86-64 host may not name a foreign platform for repair; auto finds the
 # best tag the library qualifies for, and the name then must say 2_17.
-"$python" -m auditwheel repair --plat auto -w dist build/wheels-aarch64/korvel-*-cp311-abi3-*aarch64*.whl >/dev/null
+"$python" -m auditwheel repair --plat auto -w dist "$built" >/dev/null
 "$python" -m auditwheel show dist/korvel-*aarch64*.whl
 wheel=$(ls dist/korvel-*aarch64*.whl)
 case "$(basename "$wheel")" in

@@ -12,11 +12,10 @@
 #     to a function that came later.
 # It leaves any other wheel in dist/ as it is.
 #
-# zig comes from PyPI (ziglang, pinned in requirements/musl.txt), in a venv
-# under the cache folder; its own cache, which holds libc++ and musl once
-# built (a few minutes, the first time), is $ZIG_GLOBAL_CACHE_DIR, by
-# default $KORVEL_CACHE/zig/cache. Debian's musl comes unpacked from
-# tools/build_musl_python.sh --musl.
+# zig comes from tools/zig_toolchain.sh (ziglang from PyPI, pinned in
+# requirements/zig.txt). The extension is compiled against the headers of
+# the musl CPython of tools/build_musl_python.sh, and Debian's musl comes
+# unpacked from tools/build_musl_python.sh --musl.
 #
 # Two things auditwheel does not do on a glibc host are done here: it looks
 # for musl only at /lib/libc.musl-*.so.1, so its look-up is pointed at the
@@ -44,16 +43,16 @@ fi
 loader=$musl/lib/ld-musl-x86_64.so.1
 
 oldest=$(oldest_python) || exit 1
-# zig, in a venv of its own under the cache folder, made anew when the pin changes.
-zig_venv=$KORVEL_CACHE/zig/venv-$(sha256sum requirements/musl.txt | cut -c1-12)
-zig_python=$(make_venv "$oldest" "$zig_venv")
-if [ ! -f "$zig_venv/.korvel-installed" ]; then
-  pip_install "$zig_python" -r requirements/musl.txt
-  touch "$zig_venv/.korvel-installed"
+python_musl=$(bash tools/build_musl_python.sh) || exit 1
+
+# The compilers, archiver and CMake toolchain file, in the build folder
+# (tests/run_musl.sh builds the probe and the source builds with them).
+# Programs link to musl dynamically like the extension (zig would link them
+# statically, with the whole of musl built for that).
+if ! toolchain=$(bash tools/zig_toolchain.sh "$TARGET" build/musl-toolchain -dynamic); then
+  not_run "the musllinux wheel" "zig could not be installed here (see above)" || exit 1
+  exit 0
 fi
-zig=$("$zig_python" -c 'import pathlib, ziglang; print(pathlib.Path(ziglang.__file__).parent / "zig")')
-ZIG_GLOBAL_CACHE_DIR=${ZIG_GLOBAL_CACHE_DIR:-$KORVEL_CACHE/zig/cache}
-export ZIG_GLOBAL_CACHE_DIR
 
 # The build backend, CMake, Ninja, auditwheel and patchelf of the other
 # wheels (requirements/wheels.txt), outside build isolation: auditwheel runs
@@ -63,45 +62,20 @@ pip_install "$python" -r requirements/wheels.txt
 PATH="$(dirname "$python"):$PATH"
 export PATH
 
-# The compilers, archiver and CMake toolchain file, in the build folder
-# (tests/run_musl.sh builds the probe and the source builds with them).
-# zig builds its runtime (libc++, libc++abi, libunwind, compiler-rt, musl)
-# once for each kind of link it meets, and CMake's own checks link programs
-# without the flags of the extension's link. So every compile and link here
-# is optimised (a later -O on the line wins; with none, zig builds a debug
-# runtime with UBSan's as well) and link-time optimised like the extension
-# (else zig builds a second libc++ for the checks), and programs link to
-# musl dynamically like the extension (zig would link them statically, with
-# the whole of musl built for that).
-toolchain=$PWD/build/musl-toolchain
-mkdir -p "$toolchain"
-for tool in cc c++ ar ranlib; do
-  case $tool in
-    cc | c++) command="\"$zig\" $tool -target $TARGET -O2 -flto=thin -dynamic" ;;
-    *) command="\"$zig\" $tool" ;;
-  esac
-  printf '#!/bin/sh\nZIG_GLOBAL_CACHE_DIR=${ZIG_GLOBAL_CACHE_DIR:-%s}\nexport ZIG_GLOBAL_CACHE_DIR\nexec %s "$@"\n' \
-    "$ZIG_GLOBAL_CACHE_DIR" "$command" >"$toolchain/$tool"
-  chmod +x "$toolchain/$tool"
-done
-cat >"$toolchain/toolchain.cmake" <<EOF
-# zig's clang for $TARGET (written by tools/build_wheel_musl.sh).
-set(CMAKE_C_COMPILER "$toolchain/cc")
-set(CMAKE_CXX_COMPILER "$toolchain/c++")
-set(CMAKE_AR "$toolchain/ar" CACHE FILEPATH "")
-set(CMAKE_RANLIB "$toolchain/ranlib" CACHE FILEPATH "")
-set(CMAKE_CXX_COMPILER_AR "$toolchain/ar" CACHE FILEPATH "")
-set(CMAKE_CXX_COMPILER_RANLIB "$toolchain/ranlib" CACHE FILEPATH "")
-EOF
-
 # The build folder keeps zig's paths: made with another zig, it starts again.
-[ "$(cat build/musl-wheel-build/.korvel-zig 2>/dev/null)" = "$zig" ] || rm -rf build/musl-wheel-build
+zig_stamp=$(dirname "$toolchain")/.korvel-zig
+cmp -s "$zig_stamp" build/musl-wheel-build/.korvel-zig || rm -rf build/musl-wheel-build
 mkdir -p build/musl-wheel-build
-echo "$zig" >build/musl-wheel-build/.korvel-zig
+cp "$zig_stamp" build/musl-wheel-build/.korvel-zig
 rm -rf build/wheels-musl dist/korvel-*musllinux*.whl
 mkdir -p build/wheels-musl dist
+# The backend runs in the glibc venv, but CMake's FindPython asks the musl
+# CPython (which runs here on its own loader) for its headers: those of the
+# venv's interpreter are glibc's, and a Debian one's pyconfig.h includes a
+# multiarch header that zig's C++ does not search.
 build_wheel "$python" build/wheels-musl . --no-build-isolation \
-  --config-settings=cmake.toolchain-file="$toolchain/toolchain.cmake" \
+  --config-settings=cmake.toolchain-file="$toolchain" --config-settings=cmake.python-hints=false \
+  --config-settings=cmake.define.Python_EXECUTABLE="$python_musl" \
   --config-settings=build-dir=build/musl-wheel-build --config-settings=cmake.define.KORVEL_WERROR=ON
 built=$(ls build/wheels-musl/korvel-*-cp311-abi3-*.whl)
 

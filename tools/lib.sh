@@ -27,6 +27,9 @@
 #                         build/bench-data/ first; prints its path
 #   copy_tree_as_root DIR copies the tree's files into DIR, as root
 #   host_mirror           the first Debian archive URI of the host's apt sources
+#   manylinux_wheel PY PLATFORM ZIG_TARGET WHAT OUT BUILD...  a wheel that
+#                         auditwheel finds fit for PLATFORM: built by BUILD with
+#                         the host's compiler, or else with zig's (see below)
 #
 # Everything pip installs goes into venvs under the clone's build/ (or under
 # KORVEL_CACHE); nothing goes into the user's Python or home but pip's cache.
@@ -306,4 +309,59 @@ Dir::Cache::Archives "$apt/archives";
 Dir::Log "$apt";
 EOF
   echo "$apt/apt.conf"
+}
+
+# Builds a manylinux wheel that auditwheel (of the venv interpreter PY) finds
+# fit for PLATFORM (manylinux_2_17_x86_64, say), and prints its path. BUILD
+# (a command and its arguments) builds the wheel into the folder OUT, which
+# it is given empty; with another toolchain, it is run with a
+# --config-settings=cmake.toolchain-file=FILE argument added. It builds
+# first with the host's compiler; when that wheel needs a newer glibc or C++
+# runtime than PLATFORM allows (a compiler newer than the platform: g++ 14
+# needs GLIBCXX_3.4.31, and its static libstdc++ GLIBC_2.38), it says so and
+# builds again with zig's C++ for ZIG_TARGET (tools/zig_toolchain.sh, which
+# targets that glibc release and links libc++ statically). KORVEL_WHEEL_COMPILER=zig
+# goes to zig at once (host: the host's compiler alone). Where neither can
+# make the wheel it records WHAT as not run and returns 2 (1 under CI=true).
+manylinux_wheel() {
+  local python=$1 platform=$2 target=$3 what=$4 out=$5 toolchain
+  shift 5
+  local compiler=${KORVEL_WHEEL_COMPILER:-}
+  if [ "$compiler" != zig ]; then
+    rm -rf "$out" && mkdir -p "$out"
+    "$@" || return 1
+    if fit_for_platform "$python" "$platform" "$out"/*.whl; then
+      ls "$out"/*.whl
+      return 0
+    fi
+    echo "manylinux_wheel: the host's compiler made a wheel that $platform cannot take (auditwheel show above)" >&2
+    if [ "$compiler" = host ]; then
+      not_run "$what" "the host's compiler cannot make a $platform wheel (KORVEL_WHEEL_COMPILER=host)" || return 1
+      return 2
+    fi
+    echo "manylinux_wheel: building it again with zig's C++ for $target" >&2
+  fi
+  if ! toolchain=$(bash "$KORVEL_ROOT/tools/zig_toolchain.sh" "$target" "$KORVEL_ROOT/build/zig-toolchain-$target" \
+    ${KORVEL_ZIG_BASE_TOOLCHAIN:+--base "$KORVEL_ZIG_BASE_TOOLCHAIN"}); then
+    not_run "$what" "the host's compiler cannot make a $platform wheel, and zig could not be installed (see above)" ||
+      return 1
+    return 2
+  fi
+  rm -rf "$out" && mkdir -p "$out"
+  "$@" --config-settings=cmake.toolchain-file="$toolchain" || return 1
+  if ! fit_for_platform "$python" "$platform" "$out"/*.whl; then
+    echo "manylinux_wheel: zig's C++ for $target made a wheel that $platform cannot take" >&2
+    return 1
+  fi
+  ls "$out"/*.whl
+}
+
+# Whether auditwheel (of the venv interpreter PY) finds WHEEL fit for PLATFORM
+# (what it prints goes to standard error).
+fit_for_platform() {
+  local python=$1 platform=$2 wheel=$3 report
+  report=$("$python" -m auditwheel show "$wheel" 2>&1) || { echo "$report" >&2; return 1; }
+  grep -q "\"$platform\"" <<<"$report" && return 0
+  echo "$report" >&2
+  return 1
 }
