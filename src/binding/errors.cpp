@@ -1,6 +1,7 @@
 #include "binding/errors.hpp"
 
 #include <atomic>
+#include <utility>
 
 #include "binding/owned.hpp"
 #include "binding/published.hpp"
@@ -40,7 +41,7 @@ void raise_internal_fault(std::string_view message) noexcept {
   PyErr_SetObject(type, text.get());
 }
 
-std::string take_pending_description() {
+void raise_internal_fault_from_pending(const char* context) noexcept {
   PyObject* raw_type = nullptr;
   PyObject* raw_value = nullptr;
   PyObject* raw_traceback = nullptr;
@@ -49,27 +50,31 @@ std::string take_pending_description() {
   Owned type{raw_type};
   Owned value{raw_value};
   Owned traceback{raw_traceback};
-  if (!type) return "no exception was set";
 
-  // The type's __name__: for the built-in exceptions that reach here it is
-  // their tp_name, and the stable ABI offers no other way to read it.
-  std::string description = "<unnamed exception>";
-  Owned name{PyType_GetName(reinterpret_cast<PyTypeObject*>(type.get()))};
-  Py_ssize_t name_size = 0;
-  const char* name_utf8 = name ? PyUnicode_AsUTF8AndSize(name.get(), &name_size) : nullptr;
-  if (name_utf8 != nullptr) description.assign(name_utf8, static_cast<std::size_t>(name_size));
-  PyErr_Clear();
-  if (value) {
-    Owned text{PyObject_Str(value.get())};
-    Py_ssize_t size = 0;
-    const char* utf8 = text ? PyUnicode_AsUTF8AndSize(text.get(), &size) : nullptr;
-    if (utf8 != nullptr && size != 0) {
-      description += ": ";
-      description.append(utf8, static_cast<std::size_t>(size));
+  Owned description;
+  if (!type) {
+    description = Owned{PyUnicode_FromString("no exception was set")};
+  } else {
+    // The type's __name__: for the built-in exceptions that reach here it
+    // is their tp_name, and the stable ABI offers no other way to read it.
+    Owned name{PyType_GetName(reinterpret_cast<PyTypeObject*>(type.get()))};
+    if (!name) name = Owned{PyUnicode_FromString("<unnamed exception>")};
+    PyErr_Clear();
+    // A text that cannot be made leaves the description shorter.
+    Owned text{value ? PyObject_Str(value.get()) : nullptr};
+    PyErr_Clear();
+    if (name && text && PyUnicode_GetLength(text.get()) > 0) {
+      description = Owned{PyUnicode_FromFormat("%U: %U", name.get(), text.get())};
+    } else {
+      description = std::move(name);
     }
-    PyErr_Clear();  // a description that cannot be made is simply shorter
   }
-  return description;
+  if (!description) return;  // out of memory: that exception stands
+  Owned message{PyUnicode_FromFormat("%s: %U", context, description.get())};
+  if (!message) return;
+  PyObject* fault_type = get_internal_fault_type();
+  if (fault_type == nullptr) return;  // its own creation failed: that exception stands
+  PyErr_SetObject(fault_type, message.get());
 }
 
 PyObject* new_str(std::string_view text) noexcept {

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #endif
-#include <string>
 #include <string_view>
 
 namespace korvel::binding {
@@ -26,8 +25,12 @@ void ensure_exception() noexcept;
 // a bug in the extension; it is created on first use, once per process.
 void raise_internal_fault(std::string_view message) noexcept;
 
-// "TypeName: text" for the pending exception, which is cleared.
-[[nodiscard]] std::string take_pending_description();
+// Replaces the pending exception with the internal-fault exception, whose
+// message is "CONTEXT: TypeName: text" for the exception replaced. The text
+// is made with the interpreter's own string functions, not std::string,
+// whose out-of-line parts newer compilers take from newer C++ runtimes
+// than the portable wheels may ask for.
+void raise_internal_fault_from_pending(const char* context) noexcept;
 
 // A new str from UTF-8 text. When memory runs out, the interpreter's
 // MemoryError is left to the caller; any other failure to make it is a bug,

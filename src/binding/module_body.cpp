@@ -1,7 +1,6 @@
 #include "binding/module_body.hpp"
 
 #include <atomic>
-#include <string>
 #include <string_view>
 
 #include "binding/errors.hpp"
@@ -41,8 +40,7 @@ bool list_function(PyObject* module, const char* attribute, PyObject* name_key, 
   if (!listed_name) return false;
   if (PyList_Append(all.get(), listed_name.get()) < 0) {
     if (PyErr_Occurred() == nullptr) ensure_exception();
-    const std::string message = "could not append __name__ to __all__: " + take_pending_description();
-    raise_internal_fault(message);
+    raise_internal_fault_from_pending("could not append __name__ to __all__");
     return false;
   }
   return true;
