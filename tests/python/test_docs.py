@@ -317,6 +317,24 @@ def test_a_relative_link_becomes_text_that_names_its_file():
     )
 
 
+@pytest.mark.parametrize(
+    "text, described",
+    [
+        ("([the recipe](docs/recipes.md#x)): best", "(the recipe, `docs/recipes.md` in the source): best"),
+        ("(see [LICENSE](LICENSE)). Then", "(see LICENSE, `LICENSE` in the source). Then"),
+        ("(in [Quality](docs/quality.md)),\nthen", "(in Quality, `docs/quality.md` in the source),\nthen"),
+        # Closed parentheses, those of a code span and those of an earlier
+        # paragraph or link leave the link outside any.
+        ("(a) and [Usage](docs/usage.md)", "(a) and Usage (`docs/usage.md`, in the source)"),
+        ("a `(` is kept; [T](docs/t.md)", "a `(` is kept; T (`docs/t.md`, in the source)"),
+        ("(a\n\n[U](docs/u.md)", "(a\n\nU (`docs/u.md`, in the source)"),
+        ("[A](a.md) and [B](b.md)", "A (`a.md`, in the source) and B (`b.md`, in the source)"),
+    ],
+)
+def test_a_link_inside_parentheses_names_its_file_without_a_second_pair(text, described):
+    assert markdown_blocks.long_description(text).split("\n\n<!--")[0] == described
+
+
 FIXTURE = """\
 A call took 42.9 s on 2 cores and 13.0 s on 8, in 1,459 ns a token
 (250 to 400 ns of it the binding; 9.8, 11.3 and 12.0 sat idle), with a
