@@ -288,6 +288,18 @@ def test_the_cpp_table_is_rendered_from_google_benchmarks_json(tmp_path, repetit
     assert table.splitlines()[-1] == "| `Stemmer::stem` ÷ Snowball, aggressive / conservative | 0.200 / 0.400 |"
 
 
+def test_a_benchmarks_json_names_the_processor(tmp_path):
+    # Times, and the ratios between them, differ between processors: every
+    # benchmark's JSON says which one ran it (bench/benchlib.py writes them all).
+    saved = tmp_path / "long-word.json"
+    command = [sys.executable, str(REPO / "bench" / "long_word.py"), "--megabytes", "1", "--rounds", "1"]
+    subprocess.run([*command, "--json", str(saved)], check=True, capture_output=True)
+    processor = json.loads(saved.read_text(encoding="utf-8"))["processor"]
+    with open("/proc/cpuinfo", encoding="utf-8", errors="replace") as info:
+        models = [line.split(":", 1)[1].strip() for line in info if line.startswith("model name")]
+    assert processor == models[0] if models else processor
+
+
 def test_the_long_description_is_the_readme_without_relative_links():
     readme = markdown_blocks.read(REPO / "README.md")
     described = markdown_blocks.read(REPO / markdown_blocks.LONG_DESCRIPTION)
