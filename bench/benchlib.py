@@ -82,7 +82,10 @@ def commit() -> str:
     """The commit measured, with "-dirty" when the work tree differs from it."""
 
     def git(*arguments):
-        return subprocess.run(["git", *arguments], cwd=REPO, capture_output=True, text=True, check=False).stdout
+        try:
+            return subprocess.run(["git", *arguments], cwd=REPO, capture_output=True, text=True, check=False).stdout
+        except OSError:  # no git on PATH: the commit is unknown
+            return ""
 
     head = git("rev-parse", "HEAD").strip() or "unknown"
     return head + ("-dirty" if git("status", "--porcelain", "--untracked-files=no").strip() else "")

@@ -9,7 +9,9 @@ import ast
 import doctest
 import importlib
 import json
+import os
 import re
+import shutil
 import subprocess
 import sys
 from pathlib import Path
@@ -288,16 +290,24 @@ def test_the_cpp_table_is_rendered_from_google_benchmarks_json(tmp_path, repetit
     assert table.splitlines()[-1] == "| `Stemmer::stem` ÷ Snowball, aggressive / conservative | 0.200 / 0.400 |"
 
 
-def test_a_benchmarks_json_names_the_processor(tmp_path):
+@pytest.mark.parametrize("git", [True, False], ids=["git", "no git on PATH"])
+def test_a_benchmarks_json_names_the_processor_and_the_commit(tmp_path, git):
     # Times, and the ratios between them, differ between processors: every
-    # benchmark's JSON says which one ran it (bench/benchlib.py writes them all).
+    # benchmark's JSON says which one ran it (bench/benchlib.py writes them
+    # all), and the commit, which is unknown where git is missing.
     saved = tmp_path / "long-word.json"
     command = [sys.executable, str(REPO / "bench" / "long_word.py"), "--megabytes", "1", "--rounds", "1"]
-    subprocess.run([*command, "--json", str(saved)], check=True, capture_output=True)
-    processor = json.loads(saved.read_text(encoding="utf-8"))["processor"]
-    with open("/proc/cpuinfo", encoding="utf-8", errors="replace") as info:
-        models = [line.split(":", 1)[1].strip() for line in info if line.startswith("model name")]
-    assert processor == models[0] if models else processor
+    env = {**os.environ} if git else {**os.environ, "PATH": str(tmp_path)}
+    subprocess.run([*command, "--json", str(saved)], check=True, capture_output=True, env=env)
+    record = json.loads(saved.read_text(encoding="utf-8"))
+    info = Path("/proc/cpuinfo")
+    lines = info.read_text(encoding="utf-8", errors="replace").splitlines() if info.exists() else []
+    models = [line.split(":", 1)[1].strip() for line in lines if line.startswith("model name")]
+    assert record["processor"] == models[0] if models else record["processor"]
+    if not git:
+        assert record["commit"] == "unknown"
+    elif shutil.which("git") and (REPO / ".git").exists():
+        assert re.fullmatch(r"[0-9a-f]{40}(-dirty)?", record["commit"]), record["commit"]
 
 
 def test_the_long_description_is_the_readme_without_relative_links():
