@@ -1,12 +1,14 @@
 """What the bench scripts share: the recipes they time, as the Markdown
 pages print them; the committed corpus; what a figure's JSON records of the
-run that made it (the command, the commit, the machine's load)."""
+run that made it (the command, the commit, the processor, the machine's
+load)."""
 
 from __future__ import annotations
 
 import json
 import lzma
 import os
+import platform
 import subprocess
 import sys
 import time
@@ -80,7 +82,10 @@ def commit() -> str:
     """The commit measured, with "-dirty" when the work tree differs from it."""
 
     def git(*arguments):
-        return subprocess.run(["git", *arguments], cwd=REPO, capture_output=True, text=True, check=False).stdout
+        try:
+            return subprocess.run(["git", *arguments], cwd=REPO, capture_output=True, text=True, check=False).stdout
+        except OSError:  # no git on PATH: the commit is unknown
+            return ""
 
     head = git("rev-parse", "HEAD").strip() or "unknown"
     return head + ("-dirty" if git("status", "--porcelain", "--untracked-files=no").strip() else "")
@@ -103,11 +108,33 @@ def command() -> str:
     return " ".join(["python", script_shown, *map(shown, sys.argv[1:])])
 
 
+def processor() -> str:
+    """The processor's model as the kernel names it in /proc/cpuinfo, or the
+    machine's architecture where it names none: times, and the ratios
+    between them, differ from one processor to another."""
+    try:
+        with open("/proc/cpuinfo", encoding="utf-8", errors="replace") as info:
+            for line in info:
+                key, _, value = line.partition(":")
+                if key.strip() in ("model name", "Model", "Hardware", "cpu model") and value.strip():
+                    return value.strip()
+    except OSError:
+        pass
+    return platform.machine() or "unknown"
+
+
 def write_json(path: Path | None, figures: dict) -> None:
-    """Writes a run's figures, with the command and the commit that made them."""
+    """Writes a run's figures, with the command, the commit and the processor
+    that made them."""
     if path is None:
         return
-    record = {"command": command(), "commit": commit(), "python": sys.version.split()[0], **figures}
+    record = {
+        "command": command(),
+        "commit": commit(),
+        "processor": processor(),
+        "python": sys.version.split()[0],
+        **figures,
+    }
     path.parent.mkdir(parents=True, exist_ok=True)
     path.write_text(json.dumps(record, indent=2, ensure_ascii=False) + "\n", encoding="utf-8")
     print(f"figures written to {path}")

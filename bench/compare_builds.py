@@ -10,7 +10,7 @@ warm-up, in both modes. Interleaving the builds spreads any drift of the
 machine over all of them. The report gives, per build, the median ns per
 token over the rounds with the lowest and highest beside it, and the ratio
 of each build's median to the first build's. With --json OUT the figures
-are also written to OUT, with the command and the commit.
+are also written to OUT, with the command, the commit and the processor.
 """
 
 from __future__ import annotations

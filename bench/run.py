@@ -32,7 +32,8 @@ way. Ratios are taken between figures of the same run; after each table
 come those the speed targets are set on: korvel.stem ÷ the frozen floor in
 both modes, and ÷ PyStemmer at its best. The idle cores are counted from
 /proc/stat over a second before each file. With --json OUT the figures and
-those ratios are also written to OUT, with the command and the commit; with
+those ratios are also written to OUT, with the command, the commit and the
+processor; with
 --cpp-results DIR too, where bench/run.sh has the C++ micro-benchmark
 write Google Benchmark's JSON for each token file (DIR/NAME.json), that
 benchmark's median ns per word and coefficient of variation go with them.

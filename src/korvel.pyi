@@ -12,10 +12,14 @@ def stem(word: str, mode: str = "aggressive") -> str:
     suffixes are cut.
 
     mode:
-        ``"aggressive"`` (the default) cuts more, for search.
-        ``"conservative"`` cuts less and keeps stems closer to words, for
-        text analysis. The mode is matched in any letter case; any other
-        text means aggressive and is not an error.
+        ``"aggressive"`` (the default) cuts more: a suffix goes where it
+        leaves at least two, three or four characters, as the suffix sets.
+        ``"conservative"`` cuts less: a suffix goes only where it leaves at
+        least three characters, and irregular forms have a table of their
+        own. Neither mode is the better one throughout, for search or for
+        text analysis; the quality page of the documentation compares them.
+        The mode is matched in any letter case; any other text means
+        aggressive and is not an error.
 
     Raises:
         TypeError: ``word`` is missing or an argument is wrong (too many,
@@ -24,8 +28,9 @@ def stem(word: str, mode: str = "aggressive") -> str:
         UnicodeEncodeError: ``word`` or ``mode`` holds a lone surrogate.
         MemoryError: memory ran out.
 
-    A bug inside korvel raises ``korvel.InternalFault``, derived from
-    BaseException.
+    A bug inside korvel raises ``InternalFault``, derived from
+    BaseException. It is not an attribute of the module: catch
+    BaseException and tell it by ``type(error).__name__ == "InternalFault"``.
 
     >>> stem("Najljepsih,")
     'ljepš'

@@ -323,6 +323,14 @@ def setup_command(which: str, repo: Path = REPO) -> str:
     return found[order[which]].text.splitlines()[0]
 
 
+def in_parentheses(text: str, at: int) -> bool:
+    """Whether `at` stands inside parentheses opened earlier in its
+    paragraph, outside code spans."""
+    paragraph = text[text.rfind("\n\n", 0, at) + 1 : at]
+    prose = re.sub(r"`[^`\n]*`", "", paragraph)
+    return prose.count("(") > prose.count(")")
+
+
 def plain_link(match: re.Match) -> str:
     image, label, target = match.group(1), match.group(2), match.group(3)
     if is_absolute(target):
@@ -330,6 +338,10 @@ def plain_link(match: re.Match) -> str:
     if target.startswith("#"):
         return label
     path = target.split("#")[0]
+    # Inside parentheses the file is named after a comma, not in a second
+    # pair of parentheses.
+    if in_parentheses(match.string, match.start()):
+        return f"{label}, `{path}` in the source" if not image else f"{label}: `{path}` in the source"
     return f"{label} (`{path}`, in the source)" if not image else f"({label}: `{path}`, in the source)"
 
 

@@ -59,7 +59,11 @@ def only_where(condition, why):
 def pytest_terminal_summary(terminalreporter):
     """Records each skipped test and why in the file that the test command
     prints at its end (KORVEL_NOT_RUN_FILE), one line a reason. Tests that
-    do not apply to this machine or build are not recorded."""
+    do not apply to this machine or build are not recorded. Under xdist
+    only the controller records them: it hears of every test, and each
+    worker, which runs this hook too, of its own."""
+    if hasattr(terminalreporter.config, "workerinput"):
+        return
     where = os.environ.get("KORVEL_NOT_RUN_FILE")
     skipped = terminalreporter.stats.get("skipped", [])
     if not where or not skipped:

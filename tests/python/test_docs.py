@@ -9,7 +9,9 @@ import ast
 import doctest
 import importlib
 import json
+import os
 import re
+import shutil
 import subprocess
 import sys
 from pathlib import Path
@@ -288,6 +290,26 @@ def test_the_cpp_table_is_rendered_from_google_benchmarks_json(tmp_path, repetit
     assert table.splitlines()[-1] == "| `Stemmer::stem` ÷ Snowball, aggressive / conservative | 0.200 / 0.400 |"
 
 
+@pytest.mark.parametrize("git", [True, False], ids=["git", "no git on PATH"])
+def test_a_benchmarks_json_names_the_processor_and_the_commit(tmp_path, git):
+    # Times, and the ratios between them, differ between processors: every
+    # benchmark's JSON says which one ran it (bench/benchlib.py writes them
+    # all), and the commit, which is unknown where git is missing.
+    saved = tmp_path / "long-word.json"
+    command = [sys.executable, str(REPO / "bench" / "long_word.py"), "--megabytes", "1", "--rounds", "1"]
+    env = {**os.environ} if git else {**os.environ, "PATH": str(tmp_path)}
+    subprocess.run([*command, "--json", str(saved)], check=True, capture_output=True, env=env)
+    record = json.loads(saved.read_text(encoding="utf-8"))
+    info = Path("/proc/cpuinfo")
+    lines = info.read_text(encoding="utf-8", errors="replace").splitlines() if info.exists() else []
+    models = [line.split(":", 1)[1].strip() for line in lines if line.startswith("model name")]
+    assert record["processor"] == models[0] if models else record["processor"]
+    if not git:
+        assert record["commit"] == "unknown"
+    elif shutil.which("git") and (REPO / ".git").exists():
+        assert re.fullmatch(r"[0-9a-f]{40}(-dirty)?", record["commit"]), record["commit"]
+
+
 def test_the_long_description_is_the_readme_without_relative_links():
     readme = markdown_blocks.read(REPO / "README.md")
     described = markdown_blocks.read(REPO / markdown_blocks.LONG_DESCRIPTION)
@@ -315,6 +337,24 @@ def test_a_relative_link_becomes_text_that_names_its_file():
         "See Usage (`docs/usage.md`, in the source), above, (speed: `docs/speed.svg`, in the source)"
         " and [PEP 8](https://peps.python.org/pep-0008/)."
     )
+
+
+@pytest.mark.parametrize(
+    "text, described",
+    [
+        ("([the recipe](docs/recipes.md#x)): best", "(the recipe, `docs/recipes.md` in the source): best"),
+        ("(see [LICENSE](LICENSE)). Then", "(see LICENSE, `LICENSE` in the source). Then"),
+        ("(in [Quality](docs/quality.md)),\nthen", "(in Quality, `docs/quality.md` in the source),\nthen"),
+        # Closed parentheses, those of a code span and those of an earlier
+        # paragraph or link leave the link outside any.
+        ("(a) and [Usage](docs/usage.md)", "(a) and Usage (`docs/usage.md`, in the source)"),
+        ("a `(` is kept; [T](docs/t.md)", "a `(` is kept; T (`docs/t.md`, in the source)"),
+        ("(a\n\n[U](docs/u.md)", "(a\n\nU (`docs/u.md`, in the source)"),
+        ("[A](a.md) and [B](b.md)", "A (`a.md`, in the source) and B (`b.md`, in the source)"),
+    ],
+)
+def test_a_link_inside_parentheses_names_its_file_without_a_second_pair(text, described):
+    assert markdown_blocks.long_description(text).split("\n\n<!--")[0] == described
 
 
 FIXTURE = """\

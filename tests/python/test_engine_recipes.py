@@ -121,6 +121,12 @@ def test_spark_recipe(words, requirements, tmp_path):
     venv_bin = str(Path(python).parent)
     env["PATH"] = os.pathsep.join(part for part in env.get("PATH", "").split(os.pathsep) if part != venv_bin)
     env["PYSPARK_PYTHON"] = python
+    # Spark looks its host's name up unless told its address, and a machine
+    # whose name does not resolve would fail the test; and every JVM of the
+    # run would leave /tmp/hsperfdata_<user> behind, outside the run's own
+    # temporary folder, without -XX:-UsePerfData.
+    env["SPARK_LOCAL_IP"] = "127.0.0.1"
+    env["JAVA_TOOL_OPTIONS"] = " ".join(filter(None, [env.get("JAVA_TOOL_OPTIONS"), "-XX:-UsePerfData"]))
     done = subprocess.run(
         [python, "driver.py", "words.json", "result.json"], cwd=tmp_path, env=env, capture_output=True, text=True
     )

@@ -7,7 +7,7 @@ import types
 from pathlib import Path
 
 import pytest
-from conftest import FREE_THREADED
+from conftest import FREE_THREADED, python_block
 
 
 def raised(call, *args):
@@ -24,6 +24,31 @@ def test_a_fault_becomes_the_internal_fault_exception(probe):
     assert not isinstance(fault, Exception)
     assert fault.args == ("the invariant broke",)
     assert kind.__doc__
+
+
+def test_the_fault_is_caught_as_the_usage_page_says(probe):
+    # The class is no attribute of the module, so the page's recipe tells it
+    # by its type; here a real fault stands in for a bug in korvel.stem.
+    import korvel
+
+    assert not hasattr(korvel, "InternalFault")
+    recipe = types.ModuleType("catch_fault")
+    exec(compile(python_block("# catch_fault.py"), "catch_fault.py", "exec"), recipe.__dict__)
+    assert recipe.stem_or_none("kuca") == "kuć"
+
+    def faulting(word):
+        probe.fault("message")
+
+    def interrupted(word):
+        raise KeyboardInterrupt
+
+    for stem, passes in ((faulting, None), (interrupted, KeyboardInterrupt), (korvel.stem, TypeError)):
+        recipe.korvel = types.SimpleNamespace(stem=stem)
+        if passes is None:
+            assert recipe.stem_or_none("kuca") is None
+        else:
+            with pytest.raises(passes):
+                recipe.stem_or_none(None)
 
 
 def test_the_fault_class_is_made_once(probe):

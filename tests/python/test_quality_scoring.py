@@ -5,6 +5,7 @@ import gzip
 import json
 import lzma
 import re
+import shutil
 import subprocess
 import sys
 from fractions import Fraction
@@ -376,9 +377,9 @@ def test_the_tool_runs_end_to_end_on_a_small_gold(tmp_path):
     assert {row["better"] for row in saved["modes"]} <= {"korvel aggressive", "korvel conservative", "neither"}
     assert "the forms of the running text" in saved["conflation F1 over forms by gold size"]
     assert saved["command"].startswith("python3 bench/quality.py --gold ")
-    if (REPO / ".git").exists():
+    if (REPO / ".git").exists() and shutil.which("git"):
         assert len(saved["commit"]) == 40
-    else:  # a copy of the tree without its history, as in the testing chroot
+    else:  # a copy of the tree without its history, as in the testing chroot, or no git to read it
         assert saved["commit"] is None
     assert saved["running text"]["file"] == "text.txt.xz"
     assert quality.headline_table(saved) in run.stdout

@@ -79,6 +79,51 @@ def test_process_pool_recipe_keeps_every_line_in_order(recipe_folder):
     assert script.stdout.decode("utf-8") == stems
 
 
+@pytest.fixture
+def stem_file(recipe_folder):
+    """The recipe as a module of this process, to cut and stem blocks here."""
+    spec = importlib.util.spec_from_file_location("stem_file", recipe_folder / "stem_file.py")
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+# Texts whose lines end in every way the recipe names, cut into blocks of
+# 1 to 7 bytes read 1, 2, 3 or 64 bytes at a time: every cut falls before,
+# inside and after each line end, a \r\n among them, and next to letters of
+# two to four bytes.
+LINE_ENDS_TEXTS = {
+    "lone CRs": "kuca\rljudi\r\rgradovi\r",
+    "CRLF": "kuca\r\nljudi\r\n\r\ngradovi\r\n",
+    "mixed": "a\r\n\rb\n\r\nc\r\rd\n\ne",
+    "letters of several bytes": "kuća\ršđ\r\nĐ ΛόγοΣ\r𝄞\n\r\nİ",
+    "no line end": "Najljepsih, kuca je covek",
+    "empty": "",
+}
+
+
+@pytest.mark.parametrize("text", LINE_ENDS_TEXTS.values(), ids=LINE_ENDS_TEXTS.keys())
+def test_process_pool_recipe_cuts_blocks_only_between_lines(stem_file, tmp_path, text):
+    path = tmp_path / "text.txt"
+    path.write_bytes(text.encode("utf-8"))
+    expected = "".join(stems + "\n" for stems in sequential_stems(path))
+    for block_bytes in range(1, 8):
+        for scan_bytes in (1, 2, 3, 64):
+            stem_file.BLOCK_BYTES, stem_file.SCAN_BYTES = block_bytes, scan_bytes
+            cuts = list(stem_file.blocks(str(path)))
+            assert [start for start, _ in cuts] == [0, *(end for _, end in cuts)][: len(cuts)], cuts
+            assert cuts[-1][1] == len(text.encode()) if text else cuts == []
+            stems = b"".join(stem_file.stem_block(str(path), start, end) for start, end in cuts)
+            assert stems.decode("utf-8") == expected, (block_bytes, scan_bytes, cuts)
+
+
+def test_process_pool_recipe_takes_a_file_with_no_line_end_as_one_line(stem_file, tmp_path):
+    path = tmp_path / "text.txt"
+    path.write_text("kuca ljudi " * 1000, encoding="utf-8")
+    stem_file.BLOCK_BYTES, stem_file.SCAN_BYTES = 100, 64
+    assert list(stem_file.blocks(str(path))) == [(0, path.stat().st_size)]
+
+
 COUNT_PROCESSES = """
 import os, sys
 sys.path.insert(0, sys.argv[1])
@@ -118,16 +163,19 @@ def test_process_pool_recipe_starts_a_process_for_each_core_it_may_use(recipe_fo
 FILE_MB, GROWTH_MB = (192, 64) if FREE_THREADED else (64, 12)
 
 
+# Lines that end in a lone \r hold no \n at all, which a reader that looks
+# for \n alone would take as one line the size of the file.
 @only_where(not SANITIZED, "a sanitizer's quarantine makes resident memory grow by design")
-def test_process_pool_recipe_memory_stays_bounded(recipe_folder):
+@pytest.mark.parametrize("line_end", ["\n", "\r"], ids=["LF", "lone CR"])
+def test_process_pool_recipe_memory_stays_bounded(recipe_folder, line_end):
     words = corpus_text("hr-text-tokens.txt").split()
     line = " ".join(words[:1000])
     small, large = recipe_folder / "small.txt", recipe_folder / "large.txt"
-    small.write_text((line + "\n") * 10, encoding="utf-8")
-    large.write_text((line + "\n") * (FILE_MB * 2**20 // len(line.encode())), encoding="utf-8")
+    small.write_bytes(((line + line_end) * 10).encode("utf-8"))
+    large.write_bytes(((line + line_end) * (FILE_MB * 2**20 // len(line.encode()))).encode("utf-8"))
     _, baseline = run_recipe(recipe_folder, small)
     stems, peak = run_recipe(recipe_folder, large)
-    assert stems.count("\n") == large.read_bytes().count(b"\n")
+    assert stems.count("\n") == large.read_bytes().count(line_end.encode())
     # Four blocks of about a megabyte in flight for two processes: the
     # reading process grows by a few megabytes, not by the file's size.
     assert peak - baseline < GROWTH_MB * 2**20, (peak, baseline)

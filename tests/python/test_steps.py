@@ -4,11 +4,13 @@ when the step started, and a failure stops what needs it and shows its log.
 Each step here is a short Python process that records when it ran."""
 
 import importlib.util
+import os
+import subprocess
 import sys
 from pathlib import Path
 
 import pytest
-from conftest import EMULATED, REPO, only_where
+from conftest import EMULATED, REPO, only_where, require
 
 # The runner runs on the host only. Under qemu-user, where the scheduler's
 # threads start processes at once, a child forked while another thread
@@ -152,3 +154,46 @@ def test_a_step_waiting_for_a_preparation_holds_no_place(steps, tmp_path):
     assert interval(tmp_path, "ready")[1] < interval(tmp_path, "preparation")[1]
     for waiting in ("waits", "waits-too"):
         assert interval(tmp_path, "preparation")[1] <= interval(tmp_path, waiting)[0]
+
+
+# The hook of tests/python/conftest.py that records the skipped tests, in a
+# run of its own over one test that skips and one that does not apply.
+RECORDING_CONFTEST = f"""
+import importlib.util
+import sys
+found = importlib.util.spec_from_file_location("korvel_conftest", {str(REPO / "tests" / "python" / "conftest.py")!r})
+module = sys.modules["korvel_conftest"] = importlib.util.module_from_spec(found)
+found.loader.exec_module(module)
+pytest_terminal_summary = module.pytest_terminal_summary
+"""
+SKIPPING_TESTS = """
+import pytest
+from korvel_conftest import DOES_NOT_APPLY
+
+def test_wants_a_tool():
+    pytest.skip("no tool here")
+
+def test_elsewhere():
+    pytest.skip(DOES_NOT_APPLY + "another machine")
+
+def test_runs():
+    pass
+"""
+
+
+@pytest.mark.parametrize("workers", [[], ["-p", "xdist", "-n", "2"]], ids=["serial", "xdist"])
+def test_each_skipped_test_is_recorded_once(tmp_path, workers):
+    # Under xdist the hook runs in the controller and in every worker; only
+    # the controller, which sees every test, records them.
+    if workers:
+        require("xdist")
+    (tmp_path / "conftest.py").write_text(RECORDING_CONFTEST, encoding="utf-8")
+    (tmp_path / "test_skipping.py").write_text(SKIPPING_TESTS, encoding="utf-8")
+    not_run = tmp_path / "not-run.txt"
+    env = {**os.environ, "KORVEL_NOT_RUN_FILE": str(not_run)}
+    command = [sys.executable, "-m", "pytest", "-q", "-p", "no:cacheprovider", "--rootdir", str(tmp_path), *workers]
+    done = subprocess.run([*command, str(tmp_path)], cwd=tmp_path, env=env, capture_output=True, text=True)
+    assert done.returncode == 0, done.stdout + done.stderr
+    version = ".".join(map(str, sys.version_info[:2]))
+    recorded = not_run.read_text(encoding="utf-8")
+    assert recorded == f"Python {version}: test_skipping.py::test_wants_a_tool: no tool here\n"
