@@ -49,6 +49,8 @@ def nulls_as_none(values):
 
 SPARK_DRIVER = """
 import json
+import os
+import pwd
 import sys
 
 import pandas
@@ -75,9 +77,13 @@ try:
     spark.sparkContext.addPyFile(spark_stems.__file__)
     frame = spark.createDataFrame(pandas.DataFrame({"word": pandas.Series(words, dtype=object)}), "word string")
     rows = spark_stems.with_stems(frame).select("word", "stem").collect()
+    # A JVM that keeps perf data keeps it in /tmp/hsperfdata_<user>/<its pid>.
+    jvm = spark.sparkContext._jvm.java.lang.ProcessHandle.current().pid()
+    perf_data = os.path.exists(f"/tmp/hsperfdata_{pwd.getpwuid(os.getuid()).pw_name}/{jvm}")
 finally:
     spark.stop()
 result = {
+    "perf data": perf_data,
     "versions": {"pandas": pandas.__version__, "pyspark": pyspark.__version__},
     "words": [row.word for row in rows],
     "stems": [row.stem for row in rows],
@@ -132,6 +138,7 @@ def test_spark_recipe(words, requirements, tmp_path):
     )
     assert done.returncode == 0, done.stderr[-4000:]
     result = json.loads((tmp_path / "result.json").read_text(encoding="utf-8"))
+    assert not result["perf data"], "the driver's JVM writes perf data under /tmp"
     assert result["versions"] == pins(requirements)
     assert result["words"] == words
     assert result["stems"] == expected(words)
