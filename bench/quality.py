@@ -82,6 +82,7 @@ import collections
 import functools
 import gzip
 import hashlib
+import importlib.util
 import json
 import lzma
 import math
@@ -840,11 +841,16 @@ def search_task(
     }
     base = next(iter(stemmers))
     found, sizes = {}, {"documents": len(documents), "tokens a document": size}
+    can_rank = importlib.util.find_spec("bm25s") is not None
+    if not can_rank:
+        print("note: bm25s is not installed, so the ranked search is left out (pip install bm25s)", file=sys.stderr)
     out = ["### A search task: one-word queries matched against pseudo-documents", ""]
     for design, queries in designs.items():
         lemmas = [gold[query] for query in queries]
         grid, differences, samples = search_grid(stemmers, typed, queries, lemmas, relevant)
-        ranked, ranked_samples = ranked_grid(stemmers, typed, queries, lemmas, relevant)
+        ranked, ranked_samples = ({}, {})
+        if can_rank:
+            ranked, ranked_samples = ranked_grid(stemmers, typed, queries, lemmas, relevant)
         found[design] = {
             "grid": grid,
             "differences": differences,
@@ -878,7 +884,8 @@ def search_task(
                 "common form of a word, and a lemma with many forms is asked for once, not once a form.",
             ]
         out += search_tables(grid, differences, base)
-        out += ["", f"Ranked with BM25 (bm25s), {design}:", "", ranked_table(found[design]["ranked"], base)]
+        if ranked:
+            out += ["", f"Ranked with BM25 (bm25s), {design}:", "", ranked_table(ranked, base)]
     return "\n".join(out), {"designs": found, "base": base, "sizes": sizes}
 
 
@@ -928,7 +935,7 @@ def paired_all(grid: Mapping, samples: Mapping, ranked: Mapping, ranked_samples:
                 difference = grid[first][cell].f1 - grid[second][cell].f1
                 low, high = interval([a - b for a, b in zip(samples[first][cell], samples[second][cell], strict=True)])
                 figures["F1"] = {"difference": difference, "low": low, "high": high}
-                for measure in RANKED_MEASURES:
+                for measure in RANKED_MEASURES if ranked else ():
                     difference = ranked[first][cell][measure]["value"] - ranked[second][cell][measure]["value"]
                     ours, theirs = ranked_samples[first][cell][measure], ranked_samples[second][cell][measure]
                     low, high = interval([a - b for a, b in zip(ours, theirs, strict=True)])
@@ -1345,7 +1352,8 @@ def docs_tables(results: Mapping) -> dict[str, str]:
     for suffix, found in golds:
         tables[f"search, most frequent forms{suffix}"] = search_table(found, "search, most frequent forms")
     for suffix, found in golds:
-        tables[f"ranked{suffix}"] = ranked_docs_table(found)
+        if "ranked search" in next(iter(found["methods"].values())):  # saved where bm25s was installed
+            tables[f"ranked{suffix}"] = ranked_docs_table(found)
     for suffix, found in golds:
         tables[f"gold size{suffix}"] = gold_size_table(found)
     for suffix, found in golds:
@@ -1458,6 +1466,53 @@ def choice_table(results: Mapping) -> str:
     return "\n".join(lines)
 
 
+# A claim of the advice, as the pages write it in a comment under the
+# sentence it backs: <!-- claim: A > B | WHERE --> (A ahead of B), A < B
+# (behind) or A ~ B (no ranking), and after a second bar "first gold" or
+# "second gold" where only one gold can score a method. WHERE is a paired
+# comparison, "DESIGN; CELL; MEASURE" (search; in ASCII × half in ASCII;
+# nDCG@10), or a method's saved figure ("one spelling F1", or "to str.lower"
+# for the time, which no gold changes).
+CLAIM = re.compile(r"<!-- claim: (.+?) ([<>~]) (.+?) \| (.+?)(?: \| (first gold|second gold))? -->")
+
+
+def claim_problem(results: Mapping, claim: str) -> str | None:
+    """Why a claim (the text of its comment) does not hold in the saved
+    figures, or None when it holds. Ahead: the paired 95 % interval of the
+    difference above 0 on every gold named (both by default), or for a
+    figure without an interval, the larger at one decimal on each. No
+    ranking: the interval holds 0 on some gold, or the order differs between
+    the golds."""
+    match = CLAIM.fullmatch(claim)
+    if match is None:
+        return f"{claim!r} is not a claim: <!-- claim: A > B | WHERE [| first gold|second gold] -->"
+    first, relation, second, where, only = match.groups()
+    golds = {"first gold": results, "second gold": results[SECOND]}
+    if only:
+        golds = {only: golds[only]}
+    signs = []
+    for gold, found in golds.items():
+        if where == "to str.lower":
+            timing = results["timing"]["methods"]
+            low = high = round(timing[first][where], 2) - round(timing[second][where], 2)
+        elif ";" in where:
+            design, cell, measure = (part.strip() for part in where.split(";"))
+            figures = paired(found, design, cell, first, second, measure)
+            low, high = figures["low"], figures["high"]
+        elif where in found["methods"][first]:
+            low = high = round(100 * found["methods"][first][where], 1) - round(100 * found["methods"][second][where], 1)
+        else:
+            return f"{claim}: no figure {where!r} (a paired one is DESIGN; CELL; MEASURE)"
+        signs.append((gold, 1 if low > 0 else -1 if high < 0 else 0))
+    wanted = {">": 1, "<": -1}.get(relation)
+    if wanted is not None:
+        wrong = [gold for gold, sign in signs if sign != wanted]
+        return f"{claim}: not so on the {' and the '.join(wrong)}" if wrong else None
+    if all(sign == signs[0][1] != 0 for _, sign in signs):
+        return f"{claim}: the order holds on every gold, with margin"
+    return None
+
+
 def gather_results(
     written: Condition,
     typed: Condition,
@@ -1484,7 +1539,9 @@ def gather_results(
         for key, found in (("search", drawn), ("search, most frequent forms", frequent)):
             saved[key] = cells(found["grid"][name])
             saved[SEARCH_DIFFERENCES[key].format(base=base)] = cells(found["differences"][name])
-            saved[RANKED_KEYS[key]] = {" × ".join(cell): figures for cell, figures in found["ranked"][name].items()}
+            if found["ranked"]:
+                ranked = found["ranked"][name]
+                saved[RANKED_KEYS[key]] = {" × ".join(cell): figures for cell, figures in ranked.items()}
         return saved
 
     return {
