@@ -1500,7 +1500,8 @@ def claim_problem(results: Mapping, claim: str) -> str | None:
             figures = paired(found, design, cell, first, second, measure)
             low, high = figures["low"], figures["high"]
         elif where in found["methods"][first]:
-            low = high = round(100 * found["methods"][first][where], 1) - round(100 * found["methods"][second][where], 1)
+            shown = [round(100 * found["methods"][name][where], 1) for name in (first, second)]
+            low = high = shown[0] - shown[1]
         else:
             return f"{claim}: no figure {where!r} (a paired one is DESIGN; CELL; MEASURE)"
         signs.append((gold, 1 if low > 0 else -1 if high < 0 else 0))

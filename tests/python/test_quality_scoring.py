@@ -524,7 +524,8 @@ def test_the_tool_runs_end_to_end_on_a_small_gold(tmp_path):
     timing = saved["timing"]["methods"]
     assert timing["str.lower"]["to str.lower"] == 1.0
     for name in twin["methods"]:
-        assert timing[name]["to str.lower, lowest"] <= timing[name]["to str.lower"] <= timing[name]["to str.lower, highest"]
+        ratios = [timing[name][f"to str.lower{which}"] for which in (", lowest", "", ", highest")]
+        assert ratios == sorted(ratios)
     assert "processor" in saved
     assert quality.choice_table(saved).splitlines()[-1].startswith("| str.lower (the yardstick) |")
 
