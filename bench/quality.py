@@ -1439,7 +1439,8 @@ def choice_table(results: Mapping) -> str:
     tool saves: on both golds (first / second), F1 over forms, and in the
     headline cell search F1 for both designs of the queries and ranked
     nDCG@10 for the drawn ones; then the time as a ratio to str.lower. A
-    method one gold cannot score shows a dash there."""
+    method one gold cannot score shows a dash there, and so does a figure
+    the run did not measure (ranked, without bm25s)."""
     cell = " × ".join(HEADLINE_CELL)
     golds = (results, results[SECOND])
     lines = [
@@ -1448,9 +1449,12 @@ def choice_table(results: Mapping) -> str:
         "| --- | ---: | ---: | ---: | ---: | ---: |",
     ]
 
-    def both(figure: Callable[[Mapping], float]) -> str:
-        shown = [percent(figure(found["methods"][name])) if name in found["methods"] else "—" for found in golds]
-        return " / ".join(shown)
+    def both(figure: Callable[[Mapping], float | None]) -> str:
+        shown = [figure(found["methods"][name]) if name in found["methods"] else None for found in golds]
+        return " / ".join("—" if value is None else percent(value) for value in shown)
+
+    def ranked(method: Mapping) -> float | None:  # saved where bm25s was installed
+        return method["ranked search"][cell]["nDCG@10"]["value"] if "ranked search" in method else None
 
     for name in CHOICES:
         if not any(name in found["methods"] for found in golds):
@@ -1458,7 +1462,7 @@ def choice_table(results: Mapping) -> str:
         lines.append(
             f"| {name} | {both(lambda m: m['one spelling F1'])} | {both(lambda m: m['search'][cell]['f1'])}"
             f" | {both(lambda m: m['search, most frequent forms'][cell]['f1'])}"
-            f" | {both(lambda m: m['ranked search'][cell]['nDCG@10']['value'])}"
+            f" | {both(ranked)}"
             f" | {results['timing']['methods'][name]['to str.lower']:.2f} |"
         )
     yardstick = results["timing"]["methods"][YARDSTICK]["to str.lower"]
