@@ -1,8 +1,13 @@
 #!/usr/bin/env python3
-"""Scores stemmers against a Croatian form-to-lemma list that nobody on this
-project wrote: the Croatian lemma lookup of spaCy's lookups data.
+"""Scores stemmers against Croatian form-to-lemma lists that nobody on this
+project wrote: the first gold, the Croatian lemma lookup of spaCy's lookups
+data, and (with --second-gold) a second one built from another lexicon,
+Apertium's Serbo-Croatian morphology (bench/second_gold.py).
 
-    python3 bench/quality.py [--gold FILE] [--text TOKEN_FILE] [--results FILE]
+    python3 bench/quality.py [--gold FILE] [--second-gold FILE] [--text TOKEN_FILE] [--results FILE]
+
+Every measure below is taken against each gold in turn, and the saved
+figures hold the second gold's under "second gold".
 
 (bash bench/quality.sh installs what it needs, then runs this.) With
 --results it also saves the figures the docs cite as JSON;
@@ -46,10 +51,21 @@ two ways: distinct tokens drawn at random, and every lemma asked for once by
 its form most frequent in the running text. Then korvel's two modes side by
 side on every measure, and each method timed on the running text.
 
+The search is also ranked, as users build it: BM25 (bm25s) over the same
+documents and queries, scored by nDCG@10 and MRR with bootstrap intervals,
+in the cell of queries and documents as written and in the headline cell;
+every pair of methods is compared there with paired intervals.
+
 The methods: korvel in both modes, Snowball's Serbian stemmer (PyStemmer),
 no stemming, folding to plain ASCII alone, the first five characters, and
 korvel aggressive and Snowball on words typed in ASCII first ("fold then"),
-documents and queries alike.
+documents and queries alike; and lemmatizers: simplemma, as written and
+folded first, and, against the second gold only (against the first it is
+the gold itself), the first gold's table as a dictionary, as it stands and
+tolerant of ASCII typing. Each is timed on the running text beside
+str.lower, the yardstick: its ns a token, and its time as a ratio to
+str.lower's, which depends less on the processor (the saved figures name
+it) and the load, though it still varies between processors and runs.
 
 The running text is tests/data/corpus/hr-text-tokens.txt.xz unless --text
 names another; the saved figures name the command, the commit measured and
@@ -63,10 +79,13 @@ from __future__ import annotations
 
 import argparse
 import collections
+import functools
 import gzip
 import hashlib
+import importlib.util
 import json
 import lzma
+import math
 import operator
 import os
 import random
@@ -392,6 +411,67 @@ def match_counts(
     return counts
 
 
+RANKED_DEPTH = 10
+
+
+def ranked_scores(
+    stem_all: Callable[[list[str]], list[str]],
+    documents: list[list[str]],
+    queries: list[str],
+    lemmas: list[str],
+    relevant: Mapping[str, set[int]],
+) -> list[tuple[float, float]]:
+    """Ranked search, as users build it: the documents' stems indexed with
+    bm25s (BM25, its default parameters), each query's stem looked up, the
+    first ten documents of a score above 0 kept. For each query, nDCG@10 (a
+    document relevant when it holds a form of the query's lemma, gain 1)
+    and its reciprocal rank (1 / the rank of the first relevant document in
+    the ten, 0 when none is)."""
+    import bm25s
+
+    words = sorted({token for document in documents for token in document} | set(queries))
+    stem_of = dict(zip(words, stem_all(words), strict=True))
+    index = bm25s.BM25()
+    index.index([[stem_of[token] for token in document] for document in documents], show_progress=False)
+    depth = min(RANKED_DEPTH, len(documents))
+    ranked, scores = index.retrieve([[stem_of[query]] for query in queries], k=depth, show_progress=False)
+    found = []
+    for query_ranked, query_scores, lemma in zip(ranked.tolist(), scores.tolist(), lemmas, strict=True):
+        wanted = relevant.get(lemma, set())
+        returned = [number for number, value in zip(query_ranked, query_scores, strict=True) if value > 0]
+        found.append(ranking_measures(returned, wanted, depth))
+    return found
+
+
+def ranking_measures(returned: list[int], wanted: set[int], depth: int = RANKED_DEPTH) -> tuple[float, float]:
+    """nDCG at `depth` and the reciprocal rank of one ranking (binary gains,
+    the gain at rank r discounted by log2(r + 1)): `returned` the documents
+    in rank order, `wanted` the relevant ones."""
+    gains = [number in wanted for number in returned[:depth]]
+    dcg = sum(1 / math.log2(rank + 2) for rank, gain in enumerate(gains) if gain)
+    ideal = sum(1 / math.log2(rank + 2) for rank in range(min(depth, len(wanted))))
+    first = next((rank for rank, gain in enumerate(gains, 1) if gain), None)
+    return (dcg / ideal if ideal else 0.0), (1 / first if first else 0.0)
+
+
+def bootstrap_means(values: list[float], resamples: int = 1000, seed: int = 0) -> list[float]:
+    """The mean of the queries' values drawn again with replacement,
+    `resamples` times; the draws depend only on the seed and the number of
+    queries, as bootstrap_f1s's do, so two methods are resampled alike."""
+    return [sum(pick(values)) / len(values) for pick in resample_pickers(len(values), resamples, seed)]
+
+
+@functools.cache
+def resample_pickers(count: int, resamples: int, seed: int) -> list[Callable]:
+    """For each resample, the item getter of its draws of `count` queries."""
+    draw = random.Random(seed)
+    pickers = []
+    for _ in range(resamples):
+        chosen = draw.choices(range(count), k=count)
+        pickers.append((lambda items, n=chosen[0]: (items[n],)) if count == 1 else operator.itemgetter(*chosen))
+    return pickers
+
+
 @dataclass(frozen=True)
 class Search:
     precision: float
@@ -457,11 +537,12 @@ FOLDED_PREFIX = "fold then "
 FOLD_ALONE = "fold alone"
 
 
-def methods() -> dict[str, Callable[[list[str]], list[str]]]:
+def methods(table: Mapping[str, str] | None = None) -> dict[str, Callable[[list[str]], list[str]]]:
     """Each method stems a list of words at once. A method whose name starts
     with "fold then " types the words in plain ASCII first, the documents
     and the queries alike; "fold alone" only types them in plain ASCII, with
-    no stemmer after it, the baseline that folding methods are to beat."""
+    no stemmer after it, the baseline that folding methods are to beat. The
+    lemmatizers come last (see lemmatizers(); `table` is spaCy's)."""
     import korvel
 
     found: dict[str, Callable[[list[str]], list[str]]] = {
@@ -480,6 +561,45 @@ def methods() -> dict[str, Callable[[list[str]], list[str]]]:
     found["no stemming"] = lambda words: list(words)
     found[FOLD_ALONE] = fold_all
     found["first five characters"] = lambda words: [word[:5] for word in words]
+    found |= lemmatizers(table)
+    return found
+
+
+SIMPLEMMA, FOLDED_SIMPLEMMA = "simplemma (lemmatizer)", "fold then simplemma"
+SPACY_TABLE = "spaCy's table (lemmatizer)"
+SPACY_TOLERANT = "spaCy's table, ASCII-tolerant"
+LEMMATIZERS = (SIMPLEMMA, FOLDED_SIMPLEMMA, SPACY_TABLE, SPACY_TOLERANT)
+
+
+def lemmatizers(table: Mapping[str, str] | None) -> dict[str, Callable[[list[str]], list[str]]]:
+    """Lemmatizers as methods: a word's "stem" is its lemma. simplemma (its
+    Serbo-Croatian data), on words as written and typed in ASCII first;
+    and, when `table` (spaCy's lemma table, the first gold) is given, that
+    table used as a dictionary, a word it lacks kept as it is, and the same
+    table tolerant of ASCII typing: a word it lacks is looked up by its ASCII
+    typing among its forms typed in ASCII (those that stand for one lemma)."""
+    found: dict[str, Callable[[list[str]], list[str]]] = {}
+    try:
+        import simplemma
+    except ImportError:
+        print("note: simplemma is not installed, so it is left out (pip install simplemma)", file=sys.stderr)
+    else:
+
+        def lemmatize(words: list[str]) -> list[str]:
+            return [simplemma.lemmatize(word, lang="hbs") for word in words]
+
+        found[SIMPLEMMA] = lemmatize
+        found[FOLDED_SIMPLEMMA] = lambda words: lemmatize(fold_all(words))
+    if table is not None:
+        typed, _ = stripped_gold(table)
+        found[SPACY_TABLE] = lambda words: [table.get(word, word) for word in words]
+
+        def tolerant(words: list[str]) -> list[str]:
+            return [
+                table.get(word) or typed.get(typing, word) for word, typing in zip(words, fold_all(words), strict=True)
+            ]
+
+        found[SPACY_TOLERANT] = tolerant
     return found
 
 
@@ -721,11 +841,22 @@ def search_task(
     }
     base = next(iter(stemmers))
     found, sizes = {}, {"documents": len(documents), "tokens a document": size}
+    can_rank = importlib.util.find_spec("bm25s") is not None
+    if not can_rank:
+        print("note: bm25s is not installed, so the ranked search is left out (pip install bm25s)", file=sys.stderr)
     out = ["### A search task: one-word queries matched against pseudo-documents", ""]
     for design, queries in designs.items():
         lemmas = [gold[query] for query in queries]
-        grid, differences = search_grid(stemmers, typed, queries, lemmas, relevant)
-        found[design] = {"grid": grid, "differences": differences}
+        grid, differences, samples = search_grid(stemmers, typed, queries, lemmas, relevant)
+        ranked, ranked_samples = ({}, {})
+        if can_rank:
+            ranked, ranked_samples = ranked_grid(stemmers, typed, queries, lemmas, relevant)
+        found[design] = {
+            "grid": grid,
+            "differences": differences,
+            "ranked": ranked,
+            "paired": paired_all(grid, samples, ranked, ranked_samples),
+        }
         wanted = statistics.mean(len(relevant[lemma]) for lemma in lemmas)
         if design == DRAWN:
             sizes |= {"queries": len(queries), "relevant documents a query": round(wanted, 1)}
@@ -753,7 +884,88 @@ def search_task(
                 "common form of a word, and a lemma with many forms is asked for once, not once a form.",
             ]
         out += search_tables(grid, differences, base)
+        if ranked:
+            out += ["", f"Ranked with BM25 (bm25s), {design}:", "", ranked_table(ranked, base)]
     return "\n".join(out), {"designs": found, "base": base, "sizes": sizes}
+
+
+RANKED_CELLS = (("as written", "as written"), HEADLINE_CELL)
+RANKED_MEASURES = ("nDCG@10", "MRR")
+
+
+def ranked_grid(
+    stemmers: Mapping[str, Callable],
+    typed: Mapping[str, list[list[str]]],
+    queries: list[str],
+    lemmas: list[str],
+    relevant: Mapping[str, set[int]],
+) -> tuple[dict, dict]:
+    """Each method's mean nDCG@10 and MRR in the cells RANKED_CELLS names,
+    each with a 95 % bootstrap interval, and the resampled means (paired
+    across methods, as for F1)."""
+    query_typings = {"as written": queries, "in ASCII": fold_all(queries)}
+    grid: dict[str, dict] = {}
+    samples: dict[str, dict] = {}
+    for name, stem_all in stemmers.items():
+        grid[name], samples[name] = {}, {}
+        for cell in RANKED_CELLS:
+            per_query = ranked_scores(stem_all, typed[cell[1]], query_typings[cell[0]], lemmas, relevant)
+            grid[name][cell], samples[name][cell] = {}, {}
+            for measure, values in zip(RANKED_MEASURES, zip(*per_query, strict=True), strict=True):
+                values = list(values)
+                drawn = bootstrap_means(values)
+                low, high = interval(drawn)
+                grid[name][cell][measure] = {"value": statistics.fmean(values), "low": low, "high": high}
+                samples[name][cell][measure] = drawn
+    return grid, samples
+
+
+def paired_all(grid: Mapping, samples: Mapping, ranked: Mapping, ranked_samples: Mapping) -> dict:
+    """Every pair of methods compared in the ranked cells on F1 and on the
+    ranked measures: the first less the second (in the methods' order),
+    with the 95 % interval of the paired resamples, keyed "A less B"."""
+    names = list(grid)
+    found: dict[str, dict] = {}
+    for cell in RANKED_CELLS:
+        key = " × ".join(cell)
+        found[key] = {}
+        for at, first in enumerate(names):
+            for second in names[at + 1 :]:
+                figures = {}
+                difference = grid[first][cell].f1 - grid[second][cell].f1
+                low, high = interval([a - b for a, b in zip(samples[first][cell], samples[second][cell], strict=True)])
+                figures["F1"] = {"difference": difference, "low": low, "high": high}
+                for measure in RANKED_MEASURES if ranked else ():
+                    difference = ranked[first][cell][measure]["value"] - ranked[second][cell][measure]["value"]
+                    ours, theirs = ranked_samples[first][cell][measure], ranked_samples[second][cell][measure]
+                    low, high = interval([a - b for a, b in zip(ours, theirs, strict=True)])
+                    figures[measure] = {"difference": difference, "low": low, "high": high}
+                found[key][f"{first} less {second}"] = figures
+    return found
+
+
+def paired(results: Mapping, design: str, cell: str, first: str, second: str, measure: str) -> dict:
+    """The saved paired difference of `first` less `second`, whichever
+    order the two were saved in."""
+    found = results["paired"][design][cell]
+    if f"{first} less {second}" in found:
+        return found[f"{first} less {second}"][measure]
+    figures = found[f"{second} less {first}"][measure]
+    return {"difference": 0.0 - figures["difference"], "low": 0.0 - figures["high"], "high": 0.0 - figures["low"]}
+
+
+def ranked_table(ranked: Mapping, base: str) -> str:
+    """Each method's nDCG@10 and MRR in the ranked cells, with intervals."""
+    columns = [f"queries {q} × documents {d}: {m} [95 %]" for q, d in RANKED_CELLS for m in RANKED_MEASURES]
+    lines = [f"| method | {' | '.join(columns)} |", "| --- |" + " ---: |" * len(columns)]
+    for name, cells in ranked.items():
+        row = []
+        for cell in RANKED_CELLS:
+            for measure in RANKED_MEASURES:
+                figure = cells[cell][measure]
+                row.append(f"{percent(figure['value'])} [{percent(figure['low'])}, {percent(figure['high'])}]")
+        lines.append(f"| {name} | " + " | ".join(row) + " |")
+    return "\n".join(lines)
 
 
 DRAWN = "drawn tokens"
@@ -781,9 +993,10 @@ def search_grid(
     queries: list[str],
     lemmas: list[str],
     relevant: Mapping[str, set[int]],
-) -> tuple[dict[str, dict[tuple[str, str], Search]], dict[str, dict[tuple[str, str], Difference]]]:
-    """Each method's scores in every cell of query and document typing, and
-    its F1 less the first method's, paired on the same resamples."""
+) -> tuple[dict[str, dict[tuple[str, str], Search]], dict[str, dict[tuple[str, str], Difference]], dict]:
+    """Each method's scores in every cell of query and document typing, its
+    F1 less the first method's, paired on the same resamples, and the
+    resampled F1s themselves."""
     query_typings = {"as written": queries, "in ASCII": fold_all(queries)}
     grid: dict[str, dict[tuple[str, str], Search]] = {}
     samples: dict[str, dict[tuple[str, str], list[float]]] = {}
@@ -803,7 +1016,7 @@ def search_grid(
         }
         for name, cells in grid.items()
     }
-    return grid, differences
+    return grid, differences, samples
 
 
 def search_tables(
@@ -843,17 +1056,46 @@ def signed(value: float) -> str:
     return f"{100 * value:+.1f}"
 
 
-def time_methods(stemmers: Mapping[str, Callable], tokens: list[str], rounds: int = 5) -> dict[str, float]:
+YARDSTICK = "str.lower"
+
+
+def time_methods(stemmers: Mapping[str, Callable], tokens: list[str], rounds: int = 5) -> dict[str, dict]:
     """Nanoseconds a token for each method to stem the whole list, folding
-    included: the median of `rounds` interleaved rounds (each round runs
-    every method once, in turn)."""
-    times: dict[str, list[float]] = {name: [] for name in stemmers}
+    included, the median of `rounds` interleaved rounds (each round runs
+    every method once, in turn, after the yardstick, str.lower on every
+    token); and the method's time as a ratio to the yardstick's in the same
+    round, the median with the lowest and highest of the rounds. Times
+    depend on the processor and the load; the ratios travel better."""
+    timed = {YARDSTICK: lambda words: list(map(str.lower, words)), **stemmers}
+    times: dict[str, list[float]] = {name: [] for name in timed}
     for _ in range(rounds):
-        for name, stem_all in stemmers.items():
+        for name, stem_all in timed.items():
             start = time.perf_counter()
             stem_all(tokens)
             times[name].append(time.perf_counter() - start)
-    return {name: 1e9 * statistics.median(found) / len(tokens) for name, found in times.items()}
+    found = {}
+    for name, taken in times.items():
+        ratios = [method / yardstick for method, yardstick in zip(taken, times[YARDSTICK], strict=True)]
+        found[name] = {
+            "ns a token": 1e9 * statistics.median(taken) / len(tokens),
+            "to str.lower": statistics.median(ratios),
+            "to str.lower, lowest": min(ratios),
+            "to str.lower, highest": max(ratios),
+        }
+    return found
+
+
+def processor() -> str | None:
+    """The processor's model name, as /proc/cpuinfo gives it (None where
+    there is no such file)."""
+    try:
+        with open("/proc/cpuinfo", encoding="utf-8") as info:
+            for line in info:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return None
 
 
 AGGRESSIVE, CONSERVATIVE = "korvel aggressive", "korvel conservative"
@@ -1038,6 +1280,11 @@ def measured_commit() -> tuple[str | None, bool | None]:
     return commit, not changed
 
 
+# The key of each design of the queries in the saved figures, and of its
+# ranked figures.
+DESIGN_KEYS = {"drawn tokens": "search", "most frequent forms": "search, most frequent forms"}
+RANKED_KEYS = {"search": "ranked search", "search, most frequent forms": "ranked search, most frequent forms"}
+
 # The saved search figures of each design of the queries, and the key of
 # their differences from the base method.
 SEARCH_DIFFERENCES = {
@@ -1088,29 +1335,78 @@ def gold_size_table(results: Mapping) -> str:
     return "\n".join(lines)
 
 
+SECOND = "second gold"
+
+
 def docs_tables(results: Mapping) -> dict[str, str]:
     """Every table the docs show, by the name its markers give it, each
-    rendered from the saved figures alone."""
-    return {
-        "headline": headline_table(results),
-        "search, drawn tokens": search_table(results, "search"),
-        "search, most frequent forms": search_table(results, "search, most frequent forms"),
-        "gold size": gold_size_table(results),
-        "modes": modes_table(results["modes"]),
-        "typed alike": typed_alike_table(results),
-        "spelling repair": spelling_repair_table(results),
-    }
+    rendered from the saved figures alone; a table that depends on the gold
+    has its twin for the second gold (", second gold") when there is one."""
+    tables = {}
+    golds = [("", results)] + ([(f", {SECOND}", results[SECOND])] if SECOND in results else [])
+    for suffix, found in golds:
+        timed = {**found, "timing": results.get("timing")}
+        tables[f"headline{suffix}"] = headline_table(timed)
+    for suffix, found in golds:
+        tables[f"search, drawn tokens{suffix}"] = search_table(found, "search")
+    for suffix, found in golds:
+        tables[f"search, most frequent forms{suffix}"] = search_table(found, "search, most frequent forms")
+    for suffix, found in golds:
+        if "ranked search" in next(iter(found["methods"].values())):  # saved where bm25s was installed
+            tables[f"ranked{suffix}"] = ranked_docs_table(found)
+    for suffix, found in golds:
+        tables[f"gold size{suffix}"] = gold_size_table(found)
+    for suffix, found in golds:
+        tables[f"modes{suffix}"] = modes_table(found["modes"])
+    for suffix, found in golds:
+        tables[f"typed alike{suffix}"] = typed_alike_table(found)
+    tables["spelling repair"] = spelling_repair_table(results)
+    return tables
+
+
+def ranked_docs_table(results: Mapping) -> str:
+    """Each method's ranked figures in the headline cell, for both designs
+    of the queries: nDCG@10 and MRR with their 95 % intervals, and each less
+    the base method's with the paired interval."""
+    base = results["search base"]
+    cell = " × ".join(HEADLINE_CELL)
+    columns = []
+    for design in ("drawn tokens", "most frequent forms"):
+        for measure in RANKED_MEASURES:
+            columns += [f"{design}: {measure} [95 %]", f"less {base} [95 %, paired]"]
+    lines = [f"| method | {' | '.join(columns)} |", "| --- |" + " ---: |" * len(columns)]
+    for name, found in results["methods"].items():
+        row = []
+        for key in DESIGN_KEYS.values():
+            for measure in RANKED_MEASURES:
+                figure = found[RANKED_KEYS[key]][cell][measure]
+                row.append(f"{percent(figure['value'])} [{percent(figure['low'])}, {percent(figure['high'])}]")
+                if name == base:
+                    row.append("")
+                else:
+                    less = paired(results, key, cell, name, base, measure)
+                    row.append(f"{signed(less['difference'])} [{signed(less['low'])}, {signed(less['high'])}]")
+        lines.append(f"| {name} | " + " | ".join(row) + " |")
+    return "\n".join(lines)
+
+
+def timing_cells(results: Mapping, name: str) -> str:
+    """A method's ns a token and its time as a ratio to str.lower's."""
+    found = results["timing"]["methods"][name]
+    return f"{found['ns a token']:.0f} | {found['to str.lower']:.2f}"
 
 
 def headline_table(results: Mapping) -> str:
-    """The README's headline table, from the figures the tool saves."""
+    """The headline table, from the figures the tool saves, with the
+    yardstick's row last."""
     query_typing, document_typing = HEADLINE_CELL
     heaviest = results["heaviest lemma"]
     lines = [
         "| method | one spelling: F1 over forms | one spelling: F1 by the text, without "
         f"*{heaviest}* | mixed spelling: F1 over forms | search, queries {query_typing} × documents "
-        f"{document_typing}: F1 [95 %] | the same, less {results['search base']}'s [95 %, paired] | ns a token |",
-        "| --- | ---: | ---: | ---: | ---: | ---: | ---: |",
+        f"{document_typing}: F1 [95 %] | the same, less {results['search base']}'s [95 %, paired] | "
+        "ns a token | × str.lower |",
+        "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |",
     ]
     cell = f"{query_typing} × {document_typing}"
     for name, found in results["methods"].items():
@@ -1119,8 +1415,9 @@ def headline_table(results: Mapping) -> str:
             f"| {name} | {percent(found['one spelling F1'])} | {percent(found['one spelling F1 by the text without'])}"
             f" | {percent(found['mixed spelling F1'])} | {percent(search['f1'])} [{percent(search['f1_low'])}, "
             f"{percent(search['f1_high'])}] | {signed(less['f1'])} [{signed(less['low'])}, {signed(less['high'])}]"
-            f" | {found['ns a token']:.0f} |"
+            f" | {timing_cells(results, name)} |"
         )
+    lines.append(f"| {YARDSTICK} (the yardstick) | | | | | | {timing_cells(results, YARDSTICK)} |")
     return "\n".join(lines)
 
 
@@ -1131,26 +1428,94 @@ CHOICES = (
     "fold then korvel aggressive",
     "Snowball Serbian (PyStemmer)",
     "fold then Snowball Serbian",
+    FOLD_ALONE,
+    SIMPLEMMA,
+    SPACY_TOLERANT,
 )
 
 
 def choice_table(results: Mapping) -> str:
-    """The README's short table of which stemmer to use, from the figures the
-    tool saves: the stemmers alone, on the headline's measures."""
+    """The README's short table of which method to use, from the figures the
+    tool saves: on both golds (first / second), F1 over forms, and in the
+    headline cell search F1 for both designs of the queries and ranked
+    nDCG@10 for the drawn ones; then the time as a ratio to str.lower. A
+    method one gold cannot score shows a dash there, and so does a figure
+    the run did not measure (ranked, without bm25s)."""
     cell = " × ".join(HEADLINE_CELL)
+    golds = (results, results[SECOND])
     lines = [
-        "| method | one spelling: F1 over forms | mixed spelling: F1 over forms | search: F1 [95 %] | ns a token |",
-        "| --- | ---: | ---: | ---: | ---: |",
+        "| method | F1 over forms | search F1, drawn tokens | search F1, frequent forms | ranked nDCG@10, drawn tokens "
+        "| × str.lower |",
+        "| --- | ---: | ---: | ---: | ---: | ---: |",
     ]
+
+    def both(figure: Callable[[Mapping], float | None]) -> str:
+        shown = [figure(found["methods"][name]) if name in found["methods"] else None for found in golds]
+        return " / ".join("—" if value is None else percent(value) for value in shown)
+
+    def ranked(method: Mapping) -> float | None:  # saved where bm25s was installed
+        return method["ranked search"][cell]["nDCG@10"]["value"] if "ranked search" in method else None
+
     for name in CHOICES:
-        found = results["methods"][name]
-        search = found["search"][cell]
+        if not any(name in found["methods"] for found in golds):
+            continue
         lines.append(
-            f"| {name} | {percent(found['one spelling F1'])} | {percent(found['mixed spelling F1'])}"
-            f" | {percent(search['f1'])} [{percent(search['f1_low'])}, {percent(search['f1_high'])}]"
-            f" | {found['ns a token']:.0f} |"
+            f"| {name} | {both(lambda m: m['one spelling F1'])} | {both(lambda m: m['search'][cell]['f1'])}"
+            f" | {both(lambda m: m['search, most frequent forms'][cell]['f1'])}"
+            f" | {both(ranked)}"
+            f" | {results['timing']['methods'][name]['to str.lower']:.2f} |"
         )
+    yardstick = results["timing"]["methods"][YARDSTICK]["to str.lower"]
+    lines.append(f"| {YARDSTICK} (the yardstick) | | | | | {yardstick:.2f} |")
     return "\n".join(lines)
+
+
+# A claim of the advice, as the pages write it in a comment under the
+# sentence it backs: <!-- claim: A > B | WHERE --> (A ahead of B), A < B
+# (behind) or A ~ B (no ranking), and after a second bar "first gold" or
+# "second gold" where only one gold can score a method. WHERE is a paired
+# comparison, "DESIGN; CELL; MEASURE" (search; in ASCII × half in ASCII;
+# nDCG@10), or a method's saved figure ("one spelling F1", or "to str.lower"
+# for the time, which no gold changes).
+CLAIM = re.compile(r"<!-- claim: (.+?) ([<>~]) (.+?) \| (.+?)(?: \| (first gold|second gold))? -->")
+
+
+def claim_problem(results: Mapping, claim: str) -> str | None:
+    """Why a claim (the text of its comment) does not hold in the saved
+    figures, or None when it holds. Ahead: the paired 95 % interval of the
+    difference above 0 on every gold named (both by default), or for a
+    figure without an interval, the larger at one decimal on each. No
+    ranking: the interval holds 0 on some gold, or the order differs between
+    the golds."""
+    match = CLAIM.fullmatch(claim)
+    if match is None:
+        return f"{claim!r} is not a claim: <!-- claim: A > B | WHERE [| first gold|second gold] -->"
+    first, relation, second, where, only = match.groups()
+    golds = {"first gold": results, "second gold": results[SECOND]}
+    if only:
+        golds = {only: golds[only]}
+    signs = []
+    for gold, found in golds.items():
+        if where == "to str.lower":
+            timing = results["timing"]["methods"]
+            low = high = round(timing[first][where], 2) - round(timing[second][where], 2)
+        elif ";" in where:
+            design, cell, measure = (part.strip() for part in where.split(";"))
+            figures = paired(found, design, cell, first, second, measure)
+            low, high = figures["low"], figures["high"]
+        elif where in found["methods"][first]:
+            shown = [round(100 * found["methods"][name][where], 1) for name in (first, second)]
+            low = high = shown[0] - shown[1]
+        else:
+            return f"{claim}: no figure {where!r} (a paired one is DESIGN; CELL; MEASURE)"
+        signs.append((gold, 1 if low > 0 else -1 if high < 0 else 0))
+    wanted = {">": 1, "<": -1}.get(relation)
+    if wanted is not None:
+        wrong = [gold for gold, sign in signs if sign != wanted]
+        return f"{claim}: not so on the {' and the '.join(wrong)}" if wrong else None
+    if all(sign == signs[0][1] != 0 for _, sign in signs):
+        return f"{claim}: the order holds on every gold, with margin"
+    return None
 
 
 def gather_results(
@@ -1179,6 +1544,9 @@ def gather_results(
         for key, found in (("search", drawn), ("search, most frequent forms", frequent)):
             saved[key] = cells(found["grid"][name])
             saved[SEARCH_DIFFERENCES[key].format(base=base)] = cells(found["differences"][name])
+            if found["ranked"]:
+                ranked = found["ranked"][name]
+                saved[RANKED_KEYS[key]] = {" × ".join(cell): figures for cell, figures in ranked.items()}
         return saved
 
     return {
@@ -1198,10 +1566,12 @@ def gather_results(
                 **({"typed in ASCII F1": typed.forms[name].f1} if name in typed.forms else {}),
                 "mixed spelling F1": mixed.forms[name].f1,
                 **searches(name),
-                "ns a token": timings[name],
+                "ns a token": timings[name]["ns a token"],
+                "to str.lower": timings[name]["to str.lower"],
             }
-            for name in timings
+            for name in written.forms
         },
+        "paired": {key: search["designs"][design]["paired"] for design, key in DESIGN_KEYS.items()},
         "conflation F1 over forms by gold size": dict(gold_sizes),
         "modes": modes,
         "typed alike": alike,
@@ -1226,42 +1596,23 @@ def default_gold() -> Path:
     return Path(spacy_lookups_data.__file__).parent / "data" / "hr_lemma_lookup.json.gz"
 
 
-def main() -> int:
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--gold", type=Path, help="a gzipped JSON object of form: lemma (default: spaCy's Croatian)")
-    parser.add_argument(
-        "--text", type=Path, help=f"running text, one token a line (default: {DEFAULT_TEXT.relative_to(REPO)})"
-    )
-    parser.add_argument(
-        "--word-forms",
-        type=Path,
-        help=f"a spelling dictionary's forms (default: {DEFAULT_WORD_FORMS.relative_to(REPO)})",
-    )
-    parser.add_argument("--results", type=Path, help="also save the headline figures here, as JSON")
-    arguments = parser.parse_args()
-    arguments.text = arguments.text or DEFAULT_TEXT
-    arguments.word_forms = arguments.word_forms or DEFAULT_WORD_FORMS
-    commit, clean = measured_commit()  # before the long run, in which the checkout may change
-
-    gold, dropped = load_gold(arguments.gold or default_gold())
+def measure_gold(
+    name: str,
+    path: Path,
+    tokens: list[str],
+    counts: collections.Counter[str],
+    stripped_counts: collections.Counter[str],
+    stemmers: Mapping[str, Callable],
+) -> dict:
+    """Every measure of the stemmers against one gold, its tables printed;
+    what gather_results needs, by name."""
+    gold, dropped = load_gold(path)
+    print(f"## Against {name}\n")
     print(f"gold: {len(gold):,} forms kept of {len(gold) + sum(dropped.values()):,}; left out:")
     for reason, count in dropped.most_common():
         print(f"- {count:,} forms that {reason}")
     stripped, ambiguous = stripped_gold(gold)
     print(f"- without diacritics, {ambiguous:,} typed forms stand for forms of more than one lemma and are left out")
-
-    if not arguments.text.is_file():
-        raise SystemExit(f"the running text {arguments.text} is missing (give another with --text FILE)")
-    running_text = read_text(arguments.text)
-    raw = running_text.split()
-    tokens = [token for token in map(normalise_token, raw) if token]
-    print(f"running text: {len(raw):,} tokens, of which {len(raw) - len(tokens):,} are only punctuation and dropped")
-    counts = collections.Counter(tokens)
-    stripped_counts = collections.Counter()
-    for token, count in counts.items():
-        stripped_counts[strip_diacritics(token)] += count
-
-    stemmers = methods()
     print()
     text, written = condition("The gold with its diacritics", gold, counts, stemmers)
     print(text)
@@ -1284,9 +1635,6 @@ def main() -> int:
     text, alike = typed_alike(gold, counts, unfolded(stemmers))
     print(text)
     print()
-    text, repair = spelling_repair(arguments.word_forms, counts)
-    print(text)
-    print()
     print(merges_report("the gold with its diacritics", gold, counts, written))
     print()
     text, search = search_task(tokens, gold, written.heaviest, stemmers)
@@ -1296,25 +1644,112 @@ def main() -> int:
     text, modes = mode_verdicts(conditions, search, written.heaviest) if CONSERVATIVE in stemmers else ("", [])
     print(text)
     print()
-    timings = time_methods(stemmers, tokens)
+    listed = {"forms listed": len(gold) + sum(dropped.values()), "forms": len(gold), "lemmas": len(set(gold.values()))}
+    return {
+        "written": written,
+        "typed": typed,
+        "mixed": mixed,
+        "search": search,
+        "gold_sizes": gold_sizes,
+        "modes": modes,
+        "gold": listed,
+        "alike": alike,
+    }
+
+
+def read_table(path: Path) -> dict[str, str]:
+    """A gold file as it stands (form: lemma), every form kept."""
+    with gzip.open(path, "rt", encoding="utf-8") as source:
+        return json.load(source)
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--gold", type=Path, help="a gzipped JSON object of form: lemma (default: spaCy's Croatian)")
+    parser.add_argument(
+        "--second-gold",
+        type=Path,
+        help="a second gold of the same form, from another lexicon (bench/second_gold.py builds one); the first "
+        "gold's table is then a method too, scored against this one",
+    )
+    parser.add_argument(
+        "--text", type=Path, help=f"running text, one token a line (default: {DEFAULT_TEXT.relative_to(REPO)})"
+    )
+    parser.add_argument(
+        "--word-forms",
+        type=Path,
+        help=f"a spelling dictionary's forms (default: {DEFAULT_WORD_FORMS.relative_to(REPO)})",
+    )
+    parser.add_argument("--results", type=Path, help="also save the headline figures here, as JSON")
+    arguments = parser.parse_args()
+    arguments.text = arguments.text or DEFAULT_TEXT
+    arguments.word_forms = arguments.word_forms or DEFAULT_WORD_FORMS
+    commit, clean = measured_commit()  # before the long run, in which the checkout may change
+
+    if not arguments.text.is_file():
+        raise SystemExit(f"the running text {arguments.text} is missing (give another with --text FILE)")
+    first_gold = arguments.gold or default_gold()
+    running_text = read_text(arguments.text)
+    raw = running_text.split()
+    tokens = [token for token in map(normalise_token, raw) if token]
+    print(f"running text: {len(raw):,} tokens, of which {len(raw) - len(tokens):,} are only punctuation and dropped")
+    counts = collections.Counter(tokens)
+    stripped_counts = collections.Counter()
+    for token, count in counts.items():
+        stripped_counts[strip_diacritics(token)] += count
+    print()
+
+    stemmers = methods()
+    measured = {"first": measure_gold("the first gold", first_gold, tokens, counts, stripped_counts, stemmers)}
+    every_method = stemmers
+    if arguments.second_gold:
+        every_method = methods(read_table(first_gold))
+        measured["second"] = measure_gold(
+            "the second gold", arguments.second_gold, tokens, counts, stripped_counts, every_method
+        )
+    text, repair = spelling_repair(arguments.word_forms, counts)
+    print(text)
+    print()
+    timings = time_methods(every_method, tokens)
     command = os.environ.get("KORVEL_QUALITY_COMMAND") or shlex.join(["python3", "bench/quality.py", *sys.argv[1:]])
     provenance = {
         "command": command,
         "commit": commit,
         "tracked files as committed": clean,
+        "processor": processor(),
         "running text": {
             "file": shown_path(arguments.text),
             "sha256": hashlib.sha256(running_text.encode("utf-8")).hexdigest(),
         },
     }
-    sizes = {**search["sizes"], "timed tokens": len(tokens)}
-    listed = {"forms listed": len(gold) + sum(dropped.values()), "forms": len(gold), "lemmas": len(set(gold.values()))}
-    results = gather_results(
-        written, typed, mixed, search, timings, sizes, gold_sizes, modes, provenance, listed, alike, repair
-    )
+
+    def gathered(found: Mapping, extra: Mapping) -> dict:
+        sizes = {**found["search"]["sizes"], "timed tokens": len(tokens)}
+        return gather_results(
+            found["written"],
+            found["typed"],
+            found["mixed"],
+            found["search"],
+            timings,
+            sizes,
+            found["gold_sizes"],
+            found["modes"],
+            extra,
+            found["gold"],
+            found["alike"],
+            repair,
+        )
+
+    # Every method timed, the yardstick and the lemmatizers that only the
+    # second gold scores too: ns a token, and the ratio to the yardstick.
+    timing = {"yardstick": YARDSTICK, "rounds": 5, "methods": timings}
+    results = gathered(measured["first"], {**provenance, "first gold": shown_path(first_gold), "timing": timing})
+    if "second" in measured:
+        results["second gold"] = gathered(measured["second"], {"gold file": shown_path(arguments.second_gold)})
     print(
         f"### The headline\n\nns a token: each method stems the running text's {len(tokens):,} tokens (as the "
-        "measures take them) in one list, folding included; the median of 5 interleaved rounds. Figures in %.\n"
+        "measures take them) in one list, folding included; the median of 5 interleaved rounds, and as a ratio "
+        f"to str.lower on the same tokens. Processor: {provenance['processor']}. Figures in %.\n"
     )
     print(headline_table(results))
     if arguments.results:

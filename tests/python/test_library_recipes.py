@@ -4,6 +4,7 @@ module would be, and must agree with a plain local map over real tokens."""
 
 import importlib
 import pickle
+import re
 import subprocess
 import sys
 
@@ -146,3 +147,28 @@ def test_folding_before_stemming(recipes, tokens):
     assert recipe.SNOWBALL.stemWords(["kuća", "kuca"]) == ["kuć", "kuc"]  # what folding avoids
     assert recipe.korvel_stems("Kuća, kuca") == [korvel.stem("kuca")] * 2
     assert recipe.snowball_stems("KUĆA Kuće") == recipe.snowball_stems("kuca kuce")  # Snowball needs lower case
+
+
+def test_ranked_search_with_bm25s(recipes, tokens):
+    require("bm25s")
+    recipe = recipes("bm25s_search")
+    words = tokens[:6000]
+    documents = [" ".join(words[start : start + 50]) for start in range(0, len(words) - 49, 50)]
+    index = recipe.make_index(documents)
+    stems = [{korvel.stem(word) for word in re.findall(recipe.WORD, text.lower())} for text in documents]
+    queries = sorted({word for text in documents for word in re.findall(recipe.WORD, text.lower())})[::97]
+    assert len(queries) > 20
+    for query in queries:
+        found = recipe.search(index, query)
+        holding = {number for number, held in enumerate(stems) if korvel.stem(query) in held}
+        numbers = [number for number, _ in found]
+        # Only documents that share the query's stem, best first, and all
+        # of them when they are ten or fewer.
+        assert set(numbers) <= holding and len(numbers) == min(10, len(holding)), query
+        assert [score for _, score in found] == sorted((score for _, score in found), reverse=True)
+        # Typed without its diacritics, the query finds the same documents.
+        typed = query.translate(str.maketrans("čćšž", "ccsz")).replace("đ", "dj")
+        if korvel.stem(typed) == korvel.stem(query):
+            assert recipe.search(index, typed) == found, query
+    assert recipe.search(index, "qqqq") == []
+    assert len(recipe.search(index, documents[0].split()[0], k=500)) <= len(documents)

@@ -2,8 +2,10 @@
 whose indices were worked out by hand below."""
 
 import gzip
+import importlib.util
 import json
 import lzma
+import math
 import re
 import shutil
 import subprocess
@@ -11,10 +13,11 @@ import sys
 from fractions import Fraction
 
 import pytest
-from conftest import REPO
+from conftest import REPO, require
 
 sys.path.insert(0, str(REPO / "bench"))
 import quality  # noqa: E402  (a script beside the benchmarks, not a package)
+import second_gold  # noqa: E402
 
 sys.path.remove(str(REPO / "bench"))
 
@@ -334,6 +337,124 @@ def test_folding_alone_is_a_method_but_not_where_it_is_no_stemming():
     assert {"korvel aggressive", "no stemming"} <= set(kept)
 
 
+def test_the_lemma_table_as_a_method_and_tolerant_of_ascii_typing():
+    table = {"kuća": "kuća", "kuće": "kuća", "kuca": "kucati", "šuma": "šuma", "Šuma": "Šuma"}
+    found = quality.lemmatizers(table)
+    words = ["kuće", "kuce", "kuca", "suma", "x"]
+    assert found[quality.SPACY_TABLE](words) == ["kuća", "kuce", "kucati", "suma", "x"]
+    # kuce and suma are found by their ASCII typing; kuca is in the table
+    # as it stands (its typing would stand for kuća and kuca both), and x
+    # is kept as it is.
+    assert found[quality.SPACY_TOLERANT](words) == ["kuća", "kuća", "kucati", "šuma", "x"]
+    assert quality.SPACY_TABLE not in quality.lemmatizers(None)
+
+
+@pytest.mark.parametrize(
+    "returned, wanted, ndcg, reciprocal_rank",
+    [
+        ([1, 2, 3], {1}, 1.0, 1.0),
+        ([2, 1], {1}, 1 / math.log2(3), 0.5),
+        ([1, 2], {1, 2, 3}, (1 + 1 / math.log2(3)) / (1 + 1 / math.log2(3) + 1 / 2), 1.0),
+        ([], {1}, 0.0, 0.0),
+        ([5], set(), 0.0, 0.0),  # nothing to find: no ideal ranking to divide by
+        ([*range(10, 20), 1], {1}, 0.0, 0.0),  # found at rank 11, past the depth
+    ],
+)
+def test_ranking_measures(returned, wanted, ndcg, reciprocal_rank):
+    assert quality.ranking_measures(returned, wanted) == (pytest.approx(ndcg), pytest.approx(reciprocal_rank))
+
+
+def test_bootstrap_means_are_paired_across_methods():
+    worse = [0.0, 0.5, 1.0, 0.25, 0.75] * 4
+    better = [value + 0.1 for value in worse]
+    # The same draws for both: every resampled difference is exactly 0.1,
+    # though each method's own means spread widely.
+    differences = [b - a for a, b in zip(quality.bootstrap_means(worse), quality.bootstrap_means(better), strict=True)]
+    assert quality.interval(differences) == (pytest.approx(0.1), pytest.approx(0.1))
+    low, high = quality.interval(quality.bootstrap_means(worse))
+    assert low < 0.5 < high
+    assert quality.bootstrap_means([0.5]) == [0.5] * 1000
+
+
+def test_a_paired_difference_is_read_in_either_order():
+    saved = {"paired": {"search": {"c": {"a less b": {"F1": {"difference": 0.03, "low": 0.01, "high": 0.05}}}}}}
+    assert quality.paired(saved, "search", "c", "a", "b", "F1") == {"difference": 0.03, "low": 0.01, "high": 0.05}
+    flipped = quality.paired(saved, "search", "c", "b", "a", "F1")
+    assert flipped == {"difference": pytest.approx(-0.03), "low": pytest.approx(-0.05), "high": pytest.approx(-0.01)}
+
+
+@pytest.mark.thirdparty
+def test_ranked_search_with_bm25s():
+    require("bm25s")
+    documents = [["kuća", "grad"], ["kuće", "kuće", "x"], ["grad"], ["y"]]
+    gold = {"kuća": "kuća", "kuće": "kuća", "grad": "grad", "y": "y", "yy": "y"}
+    relevant = quality.relevant_documents(documents, gold)
+    first_three = lambda words: [word[:3] for word in words]  # noqa: E731
+    queries, lemmas = ["kuća", "grad", "yy", "kuće"], ["kuća", "grad", "y", "kuća"]
+    found = quality.ranked_scores(first_three, documents, queries, lemmas, relevant)
+    # Both of kuća's documents and both of grad's come first. yy's stem
+    # is in no document: bm25s scores every document 0 for it, and none of
+    # them is returned (y's own document included).
+    assert found == [(1.0, 1.0), (1.0, 1.0), (0.0, 0.0), (1.0, 1.0)]
+    # With no stemming, kuće finds only its own document, at the top.
+    ndcg, reciprocal_rank = quality.ranked_scores(list, documents, ["kuće"], ["kuća"], relevant)[0]
+    assert (ndcg, reciprocal_rank) == (pytest.approx(1 / (1 + 1 / math.log2(3))), 1.0)
+
+
+# lt-print's listing of a tiny generator: a section of punctuation, then the
+# words. kuća<n><nom> writes kuća and kuća<n><gen> kuće; je is a form of
+# biti and of on, so it says nothing of one lemma; ići<vblex> writes išao.
+GENERATOR = """\
+0\t1\t.\t.\t0.000000\t
+1\t0.000000
+--
+0\t1\tk\tk\t0.000000\t
+1\t2\tu\tu\t0.000000\t
+2\t3\tć\tć\t0.000000\t
+3\t4\ta\tε\t0.000000\t
+4\t5\t<n>\tε\t0.000000\t
+5\t6\t<nom>\ta\t0.000000\t
+5\t6\t<gen>\te\t0.000000\t
+0\t7\tb\tj\t0.000000\t
+7\t8\ti\te\t0.000000\t
+8\t9\tt\tε\t0.000000\t
+9\t10\ti\tε\t0.000000\t
+10\t6\t<vbser>\tε\t0.000000\t
+0\t11\to\tj\t0.000000\t
+11\t12\tn\te\t0.000000\t
+12\t6\t<prn>\tε\t0.000000\t
+0\t13\ti\ti\t0.000000\t
+13\t14\tć\tš\t0.000000\t
+14\t15\ti\ta\t0.000000\t
+15\t6\t<vblex>\to\t0.000000\t
+6\t0.000000
+"""
+
+
+def test_the_second_gold_is_every_path_of_the_generator(tmp_path):
+    assert second_gold.gold(GENERATOR.splitlines(keepends=True)) == (
+        {"išao": "ići", "kuće": "kuća", "kuća": "kuća"},
+        1,
+    )
+    # As bench/quality.sh runs it, reading lt-print's output.
+    out = tmp_path / "gold" / "second.json.gz"
+    run = subprocess.run(
+        [sys.executable, str(REPO / "bench" / "second_gold.py"), str(out)],
+        input=GENERATOR,
+        capture_output=True,
+        text=True,
+    )
+    assert run.returncode == 0, run.stderr
+    assert "3 forms of 2 lemmas" in run.stdout and "1 forms with more than one lemma left out" in run.stdout
+    assert quality.load_gold(out)[0] == {"išao": "ići", "kuće": "kuća", "kuća": "kuća"}
+
+
+def test_a_generator_with_a_cycle_is_refused():
+    looping = "0\t1\ta\ta\t0.0\n1\t0\tb\tb\t0.0\n1\t0.0\n"
+    with pytest.raises(SystemExit, match="cycle through state 0"):
+        second_gold.gold(looping.splitlines(keepends=True))
+
+
 def test_a_missing_running_text_is_an_error_not_another_file(tmp_path):
     gold = tmp_path / "gold.json.gz"
     with gzip.open(gold, "wt", encoding="utf-8") as out:
@@ -358,9 +479,13 @@ def test_the_tool_runs_end_to_end_on_a_small_gold(tmp_path):
         out.write("\n".join(words) + "\n")
     forms = tmp_path / "forms.txt"
     forms.write_text("grad\nkuca\nkuća\n", encoding="utf-8")
+    # The second gold joins grad and gradić, has no kuca and a form of its own.
+    second = tmp_path / "second.json.gz"
+    with gzip.open(second, "wt", encoding="utf-8") as out:
+        json.dump({**GOLD, "gradić": "grad", "gradića": "grad", "bila": "biti"}, out)
     results = tmp_path / "results.json"
     command = [sys.executable, str(REPO / "bench" / "quality.py"), "--gold", str(gold), "--text", str(text)]
-    command += ["--word-forms", str(forms), "--results", str(results)]
+    command += ["--second-gold", str(second), "--word-forms", str(forms), "--results", str(results)]
     run = subprocess.run(command, capture_output=True, text=True)
     assert run.returncode == 0, run.stderr
     assert "running text: 200 tokens, of which 20 are only punctuation and dropped" in run.stdout
@@ -383,7 +508,27 @@ def test_the_tool_runs_end_to_end_on_a_small_gold(tmp_path):
         assert saved["commit"] is None
     assert saved["running text"]["file"] == "text.txt.xz"
     assert quality.headline_table(saved) in run.stdout
-    assert set(quality.docs_tables(saved)) == {*PAGE_TABLES}  # every table renders from what was saved
+    # Every table renders from what was saved (the ranked ones where bm25s is installed).
+    ranked = importlib.util.find_spec("bm25s") is not None
+    assert set(quality.docs_tables(saved)) == {name for name in PAGE_TABLES if ranked or "ranked" not in name}
+    # The first gold's table is a method against the second gold only, and
+    # the second gold is measured whole, on its own forms.
+    twin = saved["second gold"]
+    assert quality.SPACY_TOLERANT in twin["methods"] and quality.SPACY_TOLERANT not in saved["methods"]
+    # The table never joins two of the second gold's lemmas, but keeps
+    # gradić apart from grad, and bila, which it lacks, on its own.
+    table = twin["methods"][quality.SPACY_TABLE]
+    assert table["one spelling P"] == 1.0 and table["one spelling R"] < 1.0
+    assert twin["gold"]["forms"] == len(GOLD) + 1 and saved["gold"]["forms"] == len(GOLD) + 1
+    assert twin["heaviest lemma"] == "biti"
+    # The times: each method's and the yardstick's, with the processor named.
+    timing = saved["timing"]["methods"]
+    assert timing["str.lower"]["to str.lower"] == 1.0
+    for name in twin["methods"]:
+        ratios = [timing[name][f"to str.lower{which}"] for which in (", lowest", "", ", highest")]
+        assert ratios == sorted(ratios)
+    assert "processor" in saved
+    assert quality.choice_table(saved).splitlines()[-1].startswith("| str.lower (the yardstick) |")
 
 
 # The quality page shows these tables between markers, each as the tool
@@ -391,11 +536,19 @@ def test_the_tool_runs_end_to_end_on_a_small_gold(tmp_path):
 QUALITY_PAGE = REPO / "docs" / "quality.md"
 PAGE_TABLES = (
     "headline",
+    "headline, second gold",
     "search, drawn tokens",
+    "search, drawn tokens, second gold",
     "search, most frequent forms",
+    "search, most frequent forms, second gold",
+    "ranked",
+    "ranked, second gold",
     "gold size",
+    "gold size, second gold",
     "modes",
+    "modes, second gold",
     "typed alike",
+    "typed alike, second gold",
     "spelling repair",
 )
 
@@ -408,3 +561,74 @@ def test_the_quality_pages_tables_are_rendered_from_the_saved_figures():
     tables = quality.docs_tables(results)
     for name, table in shown:
         assert table == tables[name], f"copy the {name} table from quality.docs_tables()"
+
+
+def claims_fixture():
+    """Saved figures of two golds for three methods: a ahead of b on both
+    (intervals above 0), c ahead of b on the first gold only."""
+
+    def gold(c_less_b):
+        return {
+            "methods": {"a": {"one spelling F1": 0.601}, "b": {"one spelling F1": 0.55}, "c": {"one spelling F1": 0.5}},
+            "paired": {
+                "search": {
+                    "x × y": {
+                        "a less b": {"F1": {"difference": 0.03, "low": 0.01, "high": 0.05}},
+                        "a less c": {"F1": {"difference": 0.01, "low": -0.01, "high": 0.03}},
+                        "b less c": {"F1": {"difference": -c_less_b, "low": -c_less_b - 0.01, "high": 0.01 - c_less_b}},
+                    }
+                }
+            },
+        }
+
+    first, second = gold(0.03), gold(0.005)
+    timing = {"a": {"to str.lower": 1.5}, "b": {"to str.lower": 3.0}, "c": {"to str.lower": 1.504}}
+    return {**first, "second gold": second, "timing": {"methods": timing}}
+
+
+@pytest.mark.parametrize(
+    "claim, problem",
+    [
+        ("a > b | search; x × y; F1", None),
+        ("b < a | search; x × y; F1", None),  # read in either order
+        ("c > b | search; x × y; F1", "not so on the second gold"),
+        ("c > b | search; x × y; F1 | first gold", None),
+        ("c ~ b | search; x × y; F1", None),  # ahead on one gold, a tie on the other
+        ("a ~ c | search; x × y; F1", None),
+        ("a ~ b | search; x × y; F1", "the order holds on every gold"),
+        ("a > b | one spelling F1", None),
+        ("b > c | one spelling F1", None),
+        ("a > c | search; x × y; F1", "not so on the first gold and the second gold"),
+        ("a < b | to str.lower", None),
+        ("a ~ c | to str.lower", None),  # 1.50 against 1.50
+        ("a > b | search, x × y, F1", "no figure 'search, x × y, F1'"),
+        ("a better than b | one spelling F1", "is not a claim"),
+    ],
+)
+def test_a_claim_of_the_advice_is_checked_against_the_figures(claim, problem):
+    found = quality.claim_problem(claims_fixture(), f"<!-- claim: {claim} -->")
+    assert found is None if problem is None else problem in found
+
+
+ADVICE_PAGES = (REPO / "README.md", QUALITY_PAGE)
+
+
+@pytest.mark.parametrize("page", ADVICE_PAGES, ids=lambda page: page.name)
+def test_every_claim_of_the_advice_holds_on_the_saved_figures(page):
+    results = json.loads((REPO / "bench" / "quality-results.json").read_text(encoding="utf-8"))
+    claims = re.findall(r"<!-- claim:.*?-->", page.read_text(encoding="utf-8"))
+    assert claims, f"{page.name} gives advice with no claim under it"
+    problems = [problem for claim in claims if (problem := quality.claim_problem(results, claim))]
+    assert not problems, "\n".join(problems)
+
+
+def test_each_recommendation_of_the_readme_rests_on_a_claim():
+    # Which stemmer to use: each item of its list of advice has a claim
+    # under it that the test above checks.
+    readme = (REPO / "README.md").read_text(encoding="utf-8")
+    section = readme.split("## Which stemmer to use", 1)[1].split("\n## ", 1)[0]
+    items = re.findall(r"^- \*\*(.+?)\*\*(.*?)(?=^- \*\*|^\S|\Z)", section, re.S | re.M)
+    for use in ("search", "text analysis", "speed", "lemma"):
+        assert any(use in name for name, _ in items), f"the README recommends nothing for {use}"
+    for name, body in items:
+        assert "<!-- claim:" in body, f"the README's advice {name!r} has no claim under it"
