@@ -33,13 +33,13 @@ template <typename Body>
   if (!read_text(slots[0], "word", word)) return nullptr;
   StemMode mode = StemMode::Aggressive;
   if (slots[1] != nullptr && !read_mode(slots[1], mode)) return nullptr;
-  return body(word, mode);
+  return body(slots[0], word, mode);
 }
 
-// Binds the call and hands `body` the word's text and the mode (Aggressive,
-// the default, when the caller gave none); `body` returns a new reference or
-// null with an exception set. Binding errors come first, then the word's
-// conversion, then the mode's.
+// Binds the call and hands `body` the word (its object and its text) and
+// the mode (Aggressive, the default, when the caller gave none); `body`
+// returns a new reference or null with an exception set. Binding errors
+// come first, then the word's conversion, then the mode's.
 template <typename Body>
 [[nodiscard]] PyObject* call_with_word_and_mode(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                                                 Body&& body) noexcept {
@@ -50,7 +50,7 @@ template <typename Body>
     if (nargs == 1 && kwnames == nullptr) {
       std::string_view word;
       if (!read_text(args[0], "word", word)) return nullptr;
-      return body(word, StemMode::Aggressive);
+      return body(args[0], word, StemMode::Aggressive);
     }
     return bind_and_call(args, nargs, kwnames, body);
   });
