@@ -14,8 +14,7 @@ namespace {
 
 PyObject* echo(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return korvel::binding::call_with_word_and_mode(
-      args, nargs, kwnames,
-      [](PyObject*, std::string_view word, korvel::StemMode) { return korvel::binding::new_str(word); });
+      args, nargs, kwnames, [](std::string_view word, korvel::StemMode) { return korvel::binding::new_str(word); });
 }
 
 PyMethodDef FloorMethods[] = {

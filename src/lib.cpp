@@ -22,9 +22,9 @@ using korvel::binding::Owned;
 
 PyObject* stem(PyObject* /*module*/, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return korvel::binding::call_with_word_and_mode(
-      args, nargs, kwnames, [](PyObject* word_object, std::string_view word, korvel::StemMode mode) {
+      args, nargs, kwnames, [](std::string_view word, korvel::StemMode mode) {
         const korvel::text::Form result = korvel::Stemmer(mode).stem(word);
-        return korvel::binding::new_stem_str(word_object, word, result);
+        return korvel::binding::new_stem_str(result.view(), result.is_ascii());
       });
 }
 

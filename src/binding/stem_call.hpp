@@ -22,37 +22,21 @@ inline constexpr std::array<const char*, 2> StemParameterNames = {"word", "mode"
 inline std::array<std::atomic<PyObject*>, 2> StemParameterObjects{};
 inline constexpr Parameters StemParameters = {"stem", StemParameterNames, 1, StemParameterObjects};
 
-// Every call but stem(word): all the arguments bound, then the word's
-// text and the mode read. Out of line, so that the call with one argument
-// pays for none of it.
-template <typename Body>
-[[gnu::noinline]] PyObject* bind_and_call(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Body& body) {
-  std::array<PyObject*, 2> slots{};
-  if (!bind_arguments(StemParameters, args, nargs, kwnames, slots)) return nullptr;
-  std::string_view word;
-  if (!read_text(slots[0], "word", word)) return nullptr;
-  StemMode mode = StemMode::Aggressive;
-  if (slots[1] != nullptr && !read_mode(slots[1], mode)) return nullptr;
-  return body(slots[0], word, mode);
-}
-
-// Binds the call and hands `body` the word (its object and its text) and
-// the mode (Aggressive, the default, when the caller gave none); `body`
-// returns a new reference or null with an exception set. Binding errors
-// come first, then the word's conversion, then the mode's.
+// Binds the call and hands `body` the word's text and the mode (Aggressive,
+// the default, when the caller gave none); `body` returns a new reference or
+// null with an exception set. Binding errors come first, then the word's
+// conversion, then the mode's.
 template <typename Body>
 [[nodiscard]] PyObject* call_with_word_and_mode(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                                                 Body&& body) noexcept {
   return contain([&]() -> PyObject* {
-    // stem(word), nearly every call: the binder would put the one argument
-    // in the word's slot and leave the mode out, with no error possible,
-    // so the word is read straight away, with the binder's errors.
-    if (nargs == 1 && kwnames == nullptr) {
-      std::string_view word;
-      if (!read_text(args[0], "word", word)) return nullptr;
-      return body(args[0], word, StemMode::Aggressive);
-    }
-    return bind_and_call(args, nargs, kwnames, body);
+    std::array<PyObject*, 2> slots{};
+    if (!bind_arguments(StemParameters, args, nargs, kwnames, slots)) return nullptr;
+    std::string_view word;
+    if (!read_text(slots[0], "word", word)) return nullptr;
+    StemMode mode = StemMode::Aggressive;
+    if (slots[1] != nullptr && !read_mode(slots[1], mode)) return nullptr;
+    return body(word, mode);
   });
 }
 

@@ -1,7 +1,6 @@
 #include "binding/stem_str.hpp"
 
 #include <cstddef>
-#include <cstring>
 
 #include "binding/errors.hpp"
 
@@ -50,15 +49,6 @@ PyObject* new_stem_str(std::string_view stem, bool ascii) noexcept {
     if (chars >= 0) return PyUnicode_FromWideChar(wide, chars);
   }
   return new_str(stem);
-}
-
-PyObject* new_stem_str(PyObject* word, std::string_view word_text, const text::Form& stem) noexcept {
-  // Shorter, so never the word itself, which the interpreter would hand
-  // back for a substring of all of it.
-  if (stem.size() < word_text.size() && std::memcmp(stem.data(), word_text.data(), stem.size()) == 0) {
-    return PyUnicode_Substring(word, 0, static_cast<Py_ssize_t>(stem.chars()));
-  }
-  return new_stem_str(stem.view(), stem.is_ascii());
 }
 
 }  // namespace korvel::binding
