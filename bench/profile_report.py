@@ -116,6 +116,13 @@ def print_lto(runs, mode):
 
 
 def find(rows, pattern):
+    """The counts of the function matching `pattern`, or, for a tuple of
+    patterns (functions that never call each other), their sum."""
+    if isinstance(pattern, tuple):
+        found = [values for values in (find(rows, one) for one in pattern) if values is not None]
+        if not found:
+            return None
+        return {key: sum(values.get(key, 0) for values in found) for key in set().union(*found)}
     for name, values in rows.items():
         if re.search(pattern, name):
             return values
@@ -137,7 +144,8 @@ STEM_PIECES = [
     ("fast_stem", r"korvel::fast_stem\(", True),
     ("fast_spelling (in fast_stem)", r"korvel::fast_spelling\(", False),
     ("strip_prefix (both paths)", r"korvel::strip_prefix\(", False),
-    ("strip_suffixes (both paths)", r"korvel::strip_suffixes(_in_form)?\(", False),
+    # The stages' scan and the fast path's, each a function of its own.
+    ("strip_suffixes (both paths)", (r"korvel::strip_suffixes(_in_form)?\(", r"korvel::strip_suffixes_at_once\("), False),
     ("Stemmer::stem_staged (the declined words)", STAGED, True),
 ]
 STAGED_PIECES = [
