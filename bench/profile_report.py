@@ -27,6 +27,7 @@ from benchlib import write_json
 FIELD = r"\s*([\d,]+ \(\s*[\d.]+%\)|\.)"
 STEM = r"korvel::Stemmer::stem\("
 STAGED = r"korvel::Stemmer::stem_staged\("
+SUFFIXES = r"korvel::strip_suffixes(_in_form)?\("
 
 
 def read_rows(annotated):
@@ -145,7 +146,7 @@ STEM_PIECES = [
     ("fast_spelling (in fast_stem)", r"korvel::fast_spelling\(", False),
     ("strip_prefix (both paths)", r"korvel::strip_prefix\(", False),
     # The stages' scan and the fast path's, each a function of its own.
-    ("strip_suffixes (both paths)", (r"korvel::strip_suffixes(_in_form)?\(", r"korvel::strip_suffixes_at_once\("), False),
+    ("strip_suffixes (both paths)", (SUFFIXES, r"korvel::strip_suffixes_at_once\("), False),
     ("Stemmer::stem_staged (the declined words)", STAGED, True),
 ]
 STAGED_PIECES = [
@@ -155,7 +156,7 @@ STAGED_PIECES = [
     ("strip_punctuation", r"korvel::strip_punctuation\(", True),
     ("irregular forms lookup", r"korvel::IrregularForms::lookup\(", True),
     ("strip_prefix", r"korvel::strip_prefix\(", True),
-    ("strip_suffixes", r"korvel::strip_suffixes(_in_form)?\(", True),
+    ("strip_suffixes", SUFFIXES, True),
 ]
 OTHER = "other"
 
