@@ -278,11 +278,14 @@ using Tail = std::uint64_t;
 }
 
 // The list a pass over `part` tests: by its last two bytes, each read on
-// its own (one byte of a word just stored is handed on at once).
+// its own (one byte of a word just stored is handed on at once). For a
+// part of fewer bytes they are the form's bytes before it, or its padding,
+// and so counted back from the end.
 template <const SuffixIndex& Index, const auto& Scan>
 [[gnu::always_inline]] inline const ScanList& list_for(std::string_view part) noexcept {
-  const auto last = static_cast<unsigned char>(part.data()[part.size() - 1]);
-  const auto second = static_cast<unsigned char>(part.data()[part.size() - 2]);
+  const char* end = part.data() + part.size();
+  const auto last = static_cast<unsigned char>(end[-1]);
+  const auto second = static_cast<unsigned char>(end[-2]);
   return Scan[Index.list_of[Index.group_of[last]][second]];
 }
 
