@@ -32,7 +32,9 @@
 # that ships (Release with link-time optimisation, as the wheel is built),
 # where the pipeline is inlined into the driver's loop: the loop is counted
 # whole, a few instructions of its own included, for Stemmer::stem and
-# Stemmer::stem_staged over every token and over the declined ones.
+# Stemmer::stem_staged over every token and over the declined ones, in
+# both modes whatever --mode says, so that one run saves the figures that
+# guide speed work on either.
 # Installs valgrind when it is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -59,18 +61,21 @@ cmake --build --preset bench --target korvel_profile >/dev/null
 runs=()
 for tokens in "$@"; do
   tokens=$(plain_token_file "$tokens")
-  # One callgrind run for each build, entry point and set of words: stem or
-  # staged, all or declined; the eight runs of a file at once.
+  # One callgrind run for each build, mode, entry point and set of words:
+  # stem or staged, all or declined; the twelve runs of a file at once.
   folder="$build/runs/$(basename "$tokens")"
-  mkdir -p "$folder/lto"
+  rm -rf "$folder/lto"
+  mkdir -p "$folder/lto/aggressive" "$folder/lto/conservative"
   pids=()
-  for driver in "$build/bench/korvel_profile $folder" "build/bench/bench/korvel_profile $folder/lto"; do
+  for driver in "$build/bench/korvel_profile $folder $mode" \
+    "build/bench/bench/korvel_profile $folder/lto/aggressive aggressive" \
+    "build/bench/bench/korvel_profile $folder/lto/conservative conservative"; do
     set -- $driver
-    binary=$1 out_dir=$2
+    binary=$1 out_dir=$2 run_mode=$3
     for run in "stem all" "staged all" "stem declined" "staged declined"; do
       set -- $run
       valgrind --tool=callgrind --branch-sim=yes --toggle-collect=korvel_profile_stem_all \
-        --callgrind-out-file="$out_dir/callgrind.$1.$2.out" "$binary" "$tokens" "$mode" "$1" "$2" \
+        --callgrind-out-file="$out_dir/callgrind.$1.$2.out" "$binary" "$tokens" "$run_mode" "$1" "$2" \
         >"$out_dir/run.$1.$2.txt" 2>/dev/null &
       pids+=($!)
     done

@@ -8,10 +8,11 @@ and set of words (all, declined), the annotated counts
 callgrind.<entry>.<words>.txt (callgrind_annotate --inclusive=yes) and
 run.<entry>.<words>.txt, whose first field is the number of tokens stemmed.
 The figures are each function's inclusive counts divided by that number;
-TOKEN_FILE and MODE only name the run. FOLDER/lto, when there, holds the
-same runs of the build with link-time optimisation, where only callgrind's
-own output, callgrind.<entry>.<words>.out, is read: its total is the whole
-collected loop. With --json OUT the figures are also written to OUT, with
+TOKEN_FILE and MODE only name the run. FOLDER/lto/<mode>, when there,
+holds the same runs of the build with link-time optimisation in that mode
+(aggressive, conservative), where only callgrind's own output,
+callgrind.<entry>.<words>.out, is read: its total is the whole collected
+loop. With --json OUT the figures are also written to OUT, with
 the command and the commit. See bench/profile.sh for the method.
 """
 
@@ -26,6 +27,7 @@ from benchlib import write_json
 FIELD = r"\s*([\d,]+ \(\s*[\d.]+%\)|\.)"
 STEM = r"korvel::Stemmer::stem\("
 STAGED = r"korvel::Stemmer::stem_staged\("
+SUFFIXES = r"korvel::strip_suffixes(_in_form)?\("
 
 
 def read_rows(annotated):
@@ -83,10 +85,10 @@ def lto_figures(lto):
     return runs
 
 
-def print_lto(runs):
+def print_lto(runs, mode):
     print(
-        "In the build that ships (Release with link-time optimisation, as the wheel is built), the pipeline "
-        "is inlined into the driver's loop, which is counted whole (its own few instructions included):"
+        f"In the build that ships (Release with link-time optimisation, as the wheel is built), {mode}: the "
+        "pipeline is inlined into the driver's loop, which is counted whole (its own few instructions included):"
     )
     print("| loop over | instructions | branches | mispredicted |")
     print("| --- | ---: | ---: | ---: |")
@@ -101,7 +103,10 @@ def print_lto(runs):
             )
     print()
     stem, staged = runs["stem declined"], runs["staged declined"]
-    print(f"Stemmer::stem with LTO: {runs['stem all']['instructions']:.1f} instructions a word over every token.")
+    print(
+        f"Stemmer::stem with LTO, {mode}: {runs['stem all']['instructions']:.1f} instructions and "
+        f"{runs['stem all']['mispredicted']:.2f} mispredicted branches a word over every token."
+    )
     if stem["tokens"]:
         print(
             f"The {stem['tokens']:,} declined tokens with LTO: Stemmer::stem {stem['instructions']:.1f} instructions "
@@ -112,6 +117,13 @@ def print_lto(runs):
 
 
 def find(rows, pattern):
+    """The counts of the function matching `pattern`, or, for a tuple of
+    patterns (functions that never call each other), their sum."""
+    if isinstance(pattern, tuple):
+        found = [values for values in (find(rows, one) for one in pattern) if values is not None]
+        if not found:
+            return None
+        return {key: sum(values.get(key, 0) for values in found) for key in set().union(*found)}
     for name, values in rows.items():
         if re.search(pattern, name):
             return values
@@ -133,7 +145,8 @@ STEM_PIECES = [
     ("fast_stem", r"korvel::fast_stem\(", True),
     ("fast_spelling (in fast_stem)", r"korvel::fast_spelling\(", False),
     ("strip_prefix (both paths)", r"korvel::strip_prefix\(", False),
-    ("strip_suffixes (both paths)", r"korvel::strip_suffixes(_in_form)?\(", False),
+    # The stages' scan and the fast path's, each a function of its own.
+    ("strip_suffixes (both paths)", (SUFFIXES, r"korvel::strip_suffixes_at_once\("), False),
     ("Stemmer::stem_staged (the declined words)", STAGED, True),
 ]
 STAGED_PIECES = [
@@ -143,7 +156,7 @@ STAGED_PIECES = [
     ("strip_punctuation", r"korvel::strip_punctuation\(", True),
     ("irregular forms lookup", r"korvel::IrregularForms::lookup\(", True),
     ("strip_prefix", r"korvel::strip_prefix\(", True),
-    ("strip_suffixes", r"korvel::strip_suffixes(_in_form)?\(", True),
+    ("strip_suffixes", SUFFIXES, True),
 ]
 OTHER = "other"
 
@@ -186,10 +199,14 @@ def profile(folder):
             "stem": pieces(stem_rows, declined, STEM_PIECES[:1])["Stemmer::stem"],
             "staged": pieces(alone_rows, declined, STAGED_PIECES[:1])["Stemmer::stem_staged"],
         }
-    if os.path.isdir(f"{folder}/lto"):
-        found["lto"] = lto_figures(f"{folder}/lto")
+    modes = {mode: f"{folder}/lto/{mode}" for mode in LTO_MODES}
+    if any(os.path.isdir(lto) for lto in modes.values()):
+        found["lto"] = {mode: lto_figures(lto) for mode, lto in modes.items()}
     return found
 
+
+# The modes of the runs with link-time optimisation, both in every run.
+LTO_MODES = ("aggressive", "conservative")
 
 # How docs/performance.md names the files, and the "other" of each table.
 FILE_LABELS = {"hr-text-tokens.txt": "running text", "hr-wordforms.txt": "word forms"}
@@ -225,6 +242,25 @@ def staged_table(results):
     return docs_table(results, "staged")
 
 
+def lto_table(results):
+    """The table of docs/performance.md of Stemmer::stem and the stages
+    alone in the build that ships, in both modes, over every token."""
+    files = results["files"]
+    head = "| loop over every token, with LTO |"
+    for name in files:
+        head += f" {FILE_LABELS.get(name, name)}: instructions | mispredicted |"
+    lines = [head, "| --- |" + " ---: | ---: |" * len(files)]
+    names = {"stem": "Stemmer::stem", "staged": "Stemmer::stem_staged"}
+    for entry, name in names.items():
+        for mode in LTO_MODES:
+            cells = []
+            for found in files.values():
+                run = found["lto"][mode][f"{entry} all"]
+                cells.append(f"{run['instructions']:.1f} | {run['mispredicted']:.2f}")
+            lines.append(f"| {name}, {mode} | " + " | ".join(cells) + " |")
+    return "\n".join(lines)
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("runs", nargs="+", metavar="FOLDER=TOKEN_FILE", help="a token file's callgrind runs")
@@ -247,14 +283,17 @@ def main(argv=None):
                 f"Stemmer::stem_staged {alone['instructions']:.1f}: {stem['instructions'] - alone['instructions']:.1f}"
                 f" more for trying the fast path ({stem['mispredicted'] - alone['mispredicted']:+.2f} mispredicted)"
             )
-        if "lto" in found:
+        for mode, runs in found.get("lto", {}).items():
             print()
-            print_lto(found["lto"])
+            print_lto(runs, mode)
     results = {"mode": arguments.mode, "files": files}
     print("\nStemmer::stem, over every token (stem_table):\n")
     print(stem_table(results))
     print("\nStemmer::stem_staged, over every token, stage by stage (staged_table):\n")
     print(staged_table(results))
+    if all("lto" in found for found in files.values()):
+        print("\nStemmer::stem and the stages alone with link-time optimisation, both modes (lto_table):\n")
+        print(lto_table(results))
     write_json(arguments.json, results)
     return 0
 

@@ -139,21 +139,34 @@ bool bind_arguments(const Parameters& parameters, PyObject* const* args, Py_ssiz
   return true;
 }
 
-bool read_text(PyObject* object, const char* parameter, std::string_view& text) noexcept {
-  // An exact str, nearly every argument, is known without a call.
-  if (Py_IS_TYPE(object, &PyUnicode_Type) || PyUnicode_Check(object)) {
-    Py_ssize_t size = 0;
-    const char* utf8 = PyUnicode_AsUTF8AndSize(object, &size);
-    if (utf8 != nullptr) {
-      text = std::string_view(utf8, static_cast<std::size_t>(size));
-      return true;
-    }
+namespace {
+
+// read_text's failures, out of line: the call that succeeds, nearly every
+// one, then saves no registers and sets up no frame for them.
+[[gnu::cold, gnu::noinline]] bool fail_to_read(PyObject* object, const char* parameter, bool is_str) noexcept {
+  if (is_str) {
     ensure_exception();
   } else {
     raise_conversion_error(object);
   }
   name_the_argument(parameter);
   return false;
+}
+
+}  // namespace
+
+bool read_text(PyObject* object, const char* parameter, std::string_view& text) noexcept {
+  // An exact str, nearly every argument, is known without a call.
+  if (!Py_IS_TYPE(object, &PyUnicode_Type) && !PyUnicode_Check(object)) [[unlikely]] {
+    return fail_to_read(object, parameter, false);
+  }
+  Py_ssize_t size = 0;
+  const char* utf8 = PyUnicode_AsUTF8AndSize(object, &size);
+  if (utf8 == nullptr) [[unlikely]] {
+    return fail_to_read(object, parameter, true);
+  }
+  text = std::string_view(utf8, static_cast<std::size_t>(size));
+  return true;
 }
 
 }  // namespace korvel::binding

@@ -47,7 +47,7 @@ void finish(text::Form& current, const IrregularForms& irregular, StemMode mode,
   const std::uint32_t prefixes = Filtered ? head->prefixes : AllPrefixes;
   const std::string_view rest = prefixes != 0 ? strip_prefix(whole, whole_chars, prefixes) : whole;
   const std::size_t chars = whole_chars - (whole.size() - rest.size());
-  current.keep_only(strip_suffixes_in_form(rest, chars, mode));
+  current.keep_only(Filtered ? strip_suffixes_at_once(rest, chars, mode) : strip_suffixes_in_form(rest, chars, mode));
 }
 
 }  // namespace

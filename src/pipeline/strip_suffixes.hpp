@@ -19,4 +19,11 @@ namespace korvel {
 // padding makes the eight bytes before the end of any such part readable.
 [[nodiscard]] std::string_view strip_suffixes_in_form(std::string_view part, std::size_t chars, StemMode mode) noexcept;
 
+// The same for a part of a form's text, with every candidate of a pass
+// tested at once: one pass has one branch, on whether it removed anything,
+// where the scan above tests each candidate in turn. The fast path uses it;
+// the stages keep the scan above, so that the proofs that hold the two
+// paths equal hold this one to the tables too.
+[[nodiscard]] std::string_view strip_suffixes_at_once(std::string_view part, std::size_t chars, StemMode mode) noexcept;
+
 }  // namespace korvel

@@ -45,6 +45,10 @@ class Form {
   // need room only for the bytes it keeps: a form reserved for its final
   // size never grows again.
   static constexpr std::size_t Padding = 8;
+  // The text starts at an address that is a multiple of this, inline or
+  // on the heap, so that a reader may load the eight-byte word of it that
+  // holds a given byte (the padding keeps every such word in the buffer).
+  static constexpr std::size_t TextAlignment = 8;
 
   Form() noexcept { clear_padding(); }
   explicit Form(std::string_view text) : Form() { append(text); }
@@ -352,10 +356,18 @@ class Form {
   // Eight-byte aligned, as the text in it is then too: whole-word loads
   // of it split no cache line, and the interpreter copies a result from
   // it a word at a time.
-  alignas(8) char inline_[Padding + InlineCapacity + Padding];
+  alignas(TextAlignment) char inline_[Padding + InlineCapacity + Padding];
   mutable std::uint8_t cached_facts_ = 0;
   mutable bool cached_ascii_ = false;
   mutable bool cached_symbols_ = false;
 };
+
+// The text's alignment: inline, the buffer's own and a padding of whole
+// words before the text; on the heap, what operator new gives, the same
+// padding first. The aligned word that holds a byte of the text then
+// starts no earlier than the text, and with the word before it and the
+// one after it stays inside the buffer.
+static_assert(Form::Padding % Form::TextAlignment == 0 && Form::Padding >= Form::TextAlignment);
+static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= Form::TextAlignment);
 
 }  // namespace korvel::text

@@ -29,12 +29,17 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.form; }
 
 class SuffixCases : public testing::TestWithParam<Case> {};
 
-// strip_suffixes, and strip_suffixes_in_form on the whole text of a form
-// and on the part of one after a prefix ("naj", whose bytes then come
-// before the part): all must give the same.
+// strip_suffixes, and strip_suffixes_in_form and strip_suffixes_at_once on
+// the whole text of a form and on the part of one after a prefix ("naj",
+// whose bytes then come before the part): all must give the same.
 std::string_view stripped_in_form(const text::Form& form, std::size_t from, StemMode mode) {
   const std::string_view part = form.view().substr(from);
   return strip_suffixes_in_form(part, text::count_chars(part), mode);
+}
+
+std::string_view stripped_at_once(const text::Form& form, std::size_t from, StemMode mode) {
+  const std::string_view part = form.view().substr(from);
+  return strip_suffixes_at_once(part, text::count_chars(part), mode);
 }
 
 TEST_P(SuffixCases, StripsInBothModes) {
@@ -46,6 +51,8 @@ TEST_P(SuffixCases, StripsInBothModes) {
     EXPECT_EQ(strip_suffixes(c.form, mode), expected) << c.form;
     EXPECT_EQ(stripped_in_form(whole, 0, mode), expected) << c.form;
     EXPECT_EQ(stripped_in_form(after_prefix, 3, mode), expected) << c.form;
+    EXPECT_EQ(stripped_at_once(whole, 0, mode), expected) << c.form;
+    EXPECT_EQ(stripped_at_once(after_prefix, 3, mode), expected) << c.form;
   }
 }
 
@@ -55,6 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"mogao", "mo", "mog"},               // "ga" would leave two characters in Conservative
                     Case{"velika", "velik", "vel"},           // "ika" needs four characters in Aggressive
                     Case{"vremena", "vremen", "vremen"},      // never "en" after "vrem"
+                    Case{"vremen", "vremen", "vremen"},       // the guard on the whole form
+                    Case{"uvremen", "uvr", "uvremen"},        // and only there: "en", then "em" come off
+                    Case{"vremenima", "vremen", "vremen"},    // nor after other removals
                     Case{"cijenjeni", "cijenj", "cijenjen"},  // "en" only in Aggressive
                     Case{"tren", "tren", "tren"}, Case{"idem", "idem", "idem"}, Case{"društvo", "društv", "društv"},
                     Case{"bogatstvo", "bogatstv", "bogatstv"},     // "stvo" needs seven characters before it
@@ -112,6 +122,9 @@ void expect_same_as_plain_scan(const std::vector<std::string>& forms) {
       const text::Form in_form(form);
       if (stripped_in_form(in_form, 0, mode) != expected && ++mismatches <= 10) {
         ADD_FAILURE() << form << " in a form: " << stripped_in_form(in_form, 0, mode) << " != " << expected;
+      }
+      if (stripped_at_once(in_form, 0, mode) != expected && ++mismatches <= 10) {
+        ADD_FAILURE() << form << " at once: " << stripped_at_once(in_form, 0, mode) << " != " << expected;
       }
     }
   }

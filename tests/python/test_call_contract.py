@@ -78,6 +78,10 @@ ERRORS = [
     (("a",), {"mode": None}, TypeError, conversion("NoneType", "mode")),
     ((1, 1), {}, TypeError, conversion("int", "word")),
     (("\ud800",), {}, UnicodeEncodeError, None),
+    (("a\udfffb",), {}, UnicodeEncodeError, None),
+    ((Text("\ud800"),), {}, UnicodeEncodeError, None),
+    ((), {"word": "\ud800"}, UnicodeEncodeError, None),
+    ((Text,), {}, TypeError, conversion("type", "word")),
     (("a", "\udfff"), {}, UnicodeEncodeError, None),
     (("\ud800", 1), {}, UnicodeEncodeError, None),
 ]
@@ -109,6 +113,7 @@ def test_lone_surrogate_error_is_the_interpreters_own():
     "args, kwargs",
     [
         (("kuća",), {}),
+        ((Text("kuća"),), {}),
         (("kuća", "aggressive"), {}),
         ((), {"word": "kuća"}),
         ((), {"word": "kuća", "mode": "conservative"}),

@@ -121,3 +121,51 @@ def test_stems_of_every_width_are_exact_strs(word, expected):
     assert result == expected
     # Equal to the same text decoded from UTF-8, down to its hash.
     assert hash(result) == hash(expected.encode().decode())
+
+
+class Word(str):
+    pass
+
+
+# Each way the result is made: a copy of the word's own characters when the
+# stem is a proper prefix of it, else from the stem's text.
+@pytest.mark.parametrize(
+    "word, expected",
+    [
+        ("gradovi", "grad"),  # a proper prefix, ASCII
+        ("kućama", "kuć"),  # a proper prefix beyond ASCII
+        ("ženama", "žen"),  # a proper prefix that starts beyond ASCII
+        ("日本語ima", "日本語"),  # a proper prefix of a wider kind
+        (Word("gradovi"), "grad"),  # a proper prefix of a str subclass
+        ("grad", "grad"),  # the whole word
+        ("kuć", "kuć"),  # the whole word beyond ASCII
+        (Word("grad"), "grad"),  # the whole word as a str subclass
+        ("Gradovi", "grad"),  # a prefix of the lowered word only
+        ("kuca", "kuć"),  # respelt: a prefix of the word's bytes less one
+        ("ž!", "ž"),  # one character above U+00FF
+        ("a\x00b", "a\x00b"),  # a NUL inside
+    ],
+)
+@pytest.mark.parametrize(
+    "call",
+    [lambda w: stem(w), lambda w: stem(w, "aggressive"), lambda w: stem(word=w)],
+    ids=["word", "word and mode", "word by keyword"],
+)
+def test_every_result_is_a_new_exact_str(call, word, expected):
+    result = call(word)
+    assert type(result) is str
+    assert result == expected
+    assert hash(result) == hash(expected.encode().decode())
+    assert result is not word
+
+
+# The empty stem and one-character stems below U+0100 are the interpreter's
+# shared objects, as every str of that text is, whichever way it is made.
+@pytest.mark.parametrize(
+    "word, expected",
+    [("!", ""), ("a!", "a"), ("a", "a"), ("é.", "é"), ("ÿ", "ÿ"), (Word("a!"), "a")],
+)
+def test_the_shortest_results_are_the_shared_objects(word, expected):
+    for result in (stem(word), stem(word, "aggressive"), stem(word=word)):
+        assert result == expected
+        assert result is (chr(ord(expected)) if expected else "a"[:0])
