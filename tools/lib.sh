@@ -303,8 +303,9 @@ manylinux_wheel() {
   fi
   if ! toolchain=$(bash "$KORVEL_ROOT/tools/zig_toolchain.sh" "$target" "$KORVEL_ROOT/build/zig-toolchain-$target" \
     ${KORVEL_ZIG_BASE_TOOLCHAIN:+--base "$KORVEL_ZIG_BASE_TOOLCHAIN"}); then
-    not_run "$what" "the host's compiler cannot make a $platform wheel, and zig could not be installed (see above)" ||
-      return 1
+    local why="the host's compiler cannot make a $platform wheel"
+    [ "$compiler" != zig ] || why="KORVEL_WHEEL_COMPILER=zig"
+    not_run "$what" "$why, and zig could not be installed (see above)" || return 1
     return 2
   fi
   rm -rf "$out" && mkdir -p "$out"
