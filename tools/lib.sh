@@ -317,12 +317,16 @@ manylinux_wheel() {
   ls "$out"/*.whl
 }
 
-# Whether auditwheel (of the venv interpreter PY) finds WHEEL fit for PLATFORM
-# (what it prints goes to standard error).
+# Whether auditwheel (of the venv interpreter PY) finds WHEEL fit for the
+# manylinux PLATFORM: the tag it says the wheel is consistent with is that
+# one or an older one (where it is not, what it says goes to standard error).
 fit_for_platform() {
-  local python=$1 platform=$2 wheel=$3 report
+  local python=$1 platform=$2 wheel=$3 report wanted found
   report=$("$python" -m auditwheel show "$wheel" 2>&1) || { echo "$report" >&2; return 1; }
-  grep -q "\"$platform\"" <<<"$report" && return 0
+  wanted=${platform#manylinux_2_}
+  wanted=${wanted%%_*}
+  found=$(grep -oE '"manylinux_2_[0-9]+_' <<<"$report" | head -n 1 | grep -oE '[0-9]+_$' | tr -d _) || true
+  [ -n "$found" ] && [ "$found" -le "$wanted" ] && return 0
   echo "$report" >&2
   return 1
 }
