@@ -343,8 +343,9 @@ manylinux_wheel() {
   fi
   if ! toolchain=$(bash "$KORVEL_ROOT/tools/zig_toolchain.sh" "$target" "$KORVEL_ROOT/build/zig-toolchain-$target" \
     ${KORVEL_ZIG_BASE_TOOLCHAIN:+--base "$KORVEL_ZIG_BASE_TOOLCHAIN"}); then
-    not_run "$what" "the host's compiler cannot make a $platform wheel, and zig could not be installed (see above)" ||
-      return 1
+    local why="the host's compiler cannot make a $platform wheel"
+    [ "$compiler" != zig ] || why="KORVEL_WHEEL_COMPILER=zig"
+    not_run "$what" "$why, and zig could not be installed (see above)" || return 1
     return 2
   fi
   rm -rf "$out" && mkdir -p "$out"
@@ -356,12 +357,16 @@ manylinux_wheel() {
   ls "$out"/*.whl
 }
 
-# Whether auditwheel (of the venv interpreter PY) finds WHEEL fit for PLATFORM
-# (what it prints goes to standard error).
+# Whether auditwheel (of the venv interpreter PY) finds WHEEL fit for the
+# manylinux PLATFORM: the tag it says the wheel is consistent with is that
+# one or an older one (where it is not, what it says goes to standard error).
 fit_for_platform() {
-  local python=$1 platform=$2 wheel=$3 report
+  local python=$1 platform=$2 wheel=$3 report wanted found
   report=$("$python" -m auditwheel show "$wheel" 2>&1) || { echo "$report" >&2; return 1; }
-  grep -q "\"$platform\"" <<<"$report" && return 0
+  wanted=${platform#manylinux_2_}
+  wanted=${wanted%%_*}
+  found=$(grep -oE '"manylinux_2_[0-9]+_' <<<"$report" | head -n 1 | grep -oE '[0-9]+_$' | tr -d _) || true
+  [ -n "$found" ] && [ "$found" -le "$wanted" ] && return 0
   echo "$report" >&2
   return 1
 }

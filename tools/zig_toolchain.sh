@@ -29,7 +29,8 @@
 # optimised like the extension (else zig builds a second libc++ for the
 # checks).
 #
-# Exits 2, saying why, when zig cannot be installed here.
+# Exits 2, saying why, when zig cannot be installed here or cannot build
+# its C++ runtime.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=tools/lib.sh
@@ -60,6 +61,54 @@ fi
 zig=$("$zig_python" -c 'import pathlib, ziglang; print(pathlib.Path(ziglang.__file__).parent / "zig")')
 cache=${ZIG_GLOBAL_CACHE_DIR:-$KORVEL_CACHE/zig/cache}
 
+# zig builds its C++ runtime (libc++, libc++abi, libunwind) without the
+# landing pads for indirect branches that the extension is built with, and
+# about 270 of its functions are stored as pointers (vtables, the
+# personality routine). So the runtime is built once more, from zig's own
+# sources with zig's own commands (which ZIG_VERBOSE_CC prints while zig
+# builds it for a small library linked like the extension) and those
+# landing pads added, into one archive in the cache folder; the toolchain
+# file links modules and shared libraries against it in place of zig's
+# (-nostdlib++). Keyed by zig, the target and the flags.
+case "$target" in
+  x86_64-*) landing_pads=-fcf-protection=full ;;
+  aarch64-*) landing_pads=-mbranch-protection=standard ;;
+  *) landing_pads="" ;;
+esac
+runtime=""
+if [ -n "$landing_pads" ]; then
+  key=$(printf '%s\n' "$zig" "$target" "$*" "$landing_pads" | sha256sum | cut -c1-12)
+  runtime=$KORVEL_CACHE/zig/runtime-$key/libc++-hardened.a
+  mkdir -p "$(dirname "$runtime")"
+  (
+    flock 9
+    [ -f "$runtime" ] && exit 0
+    work=$(mktemp -d "${TMPDIR:-/tmp}/korvel-zig-runtime.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+    printf '#include <stdexcept>\n#include <string>\nstd::string f(int n) { if (n < 0) throw std::length_error("n"); return std::string(n, 0x61); }\n' >"$work/probe.cpp"
+    # shellcheck disable=SC2068 # the flags are words of the command line
+    (cd "$work" && ZIG_VERBOSE_CC=1 ZIG_GLOBAL_CACHE_DIR=$work/cache \
+      "$zig" c++ -target "$target" -O2 -flto=thin $@ -shared -fPIC probe.cpp -o probe.so >verbose.log 2>&1) || {
+      cat "$work/verbose.log" >&2
+      echo "zig_toolchain: zig could not build its C++ runtime for $target" >&2
+      exit 1
+    }
+    mkdir -p "$work/objects"
+    # Each command without its dependency file and output, then ours.
+    grep -E '/lib(cxx|cxxabi|unwind)/src/' "$work/verbose.log" | sed -E 's/ -MD -MV -MF [^ ]+//; s/ -o [^ ]+$//' |
+      awk -v objects="$work/objects" -v flags="$landing_pads" '{ print $0 " -o " objects "/" NR ".o " flags }' \
+        >"$work/commands"
+    [ -s "$work/commands" ] || { echo "zig_toolchain: zig printed no commands for its C++ runtime" >&2; exit 1; }
+    (cd "$work" && xargs -P "$(nproc)" -I{} sh -c '{}' <commands) >&2 || {
+      echo "zig_toolchain: the C++ runtime with landing pads did not build" >&2
+      exit 1
+    }
+    "$zig" ar rcs "$work/runtime.a" "$work"/objects/*.o
+    mv "$work/runtime.a" "$runtime"
+    echo "zig_toolchain: zig's C++ runtime for $target, with $landing_pads, in $runtime" >&2
+  ) 9>"$(dirname "$runtime")/.lock" || exit 2
+fi
+
 mkdir -p "$toolchain"
 for tool in cc c++ ar ranlib; do
   case $tool in
@@ -82,6 +131,14 @@ set(CMAKE_RANLIB "$toolchain/ranlib" CACHE FILEPATH "")
 set(CMAKE_CXX_COMPILER_AR "$toolchain/ar" CACHE FILEPATH "")
 set(CMAKE_CXX_COMPILER_RANLIB "$toolchain/ranlib" CACHE FILEPATH "")
 EOF
-# The build folders keep zig's paths: one made with another zig starts again.
-echo "$zig" >"$toolchain/.korvel-zig"
+if [ -n "$runtime" ]; then
+  cat >>"$toolchain/toolchain.cmake" <<EOF
+# zig's C++ runtime, built with the extension's landing pads.
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-nostdlib++ $runtime")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-nostdlib++ $runtime")
+EOF
+fi
+# The build folders keep zig's paths and the runtime's: one made with
+# another zig or runtime starts again.
+echo "$zig $runtime" >"$toolchain/.korvel-zig"
 echo "$toolchain/toolchain.cmake"

@@ -13,7 +13,7 @@ import subprocess
 from pathlib import Path
 
 import pytest
-from conftest import MUSL, REPO, markdown_blocks, only_where, unavailable
+from conftest import REPO, markdown_blocks, only_where, unavailable
 
 import korvel
 
@@ -65,11 +65,6 @@ def section(name):
 
 
 @only_where(platform.machine() == "x86_64", "endbr64 is x86-64's landing pad")
-@only_where(
-    not MUSL,
-    "the musl wheel links in zig's libc++ and libc++abi, which zig builds without landing pads"
-    " (about 270 of their functions stored as pointers lack endbr64; korvel's own have it), as docs/platforms.md says",
-)
 def test_every_function_that_can_be_entered_indirectly_starts_with_endbr64():
     address, offset, size = section(".text")
     code = LIBRARY.read_bytes()
@@ -100,23 +95,38 @@ def test_every_function_that_can_be_entered_indirectly_starts_with_endbr64():
 # Every page, as one text with its lines joined: what it says of the notes.
 PAGES_TEXT = " ".join(" ".join(markdown_blocks.read(page).split()) for page in markdown_blocks.pages(REPO))
 
-# What the pages say of the IBT/SHSTK note, as `readelf -n` shows it.
+# What the pages say of the IBT/SHSTK note, as `readelf -n` shows it, of a
+# library built with g++ (which needs the system's libstdc++) and of one
+# built with zig's C++ (its own libc++ linked in): the note is there only
+# when every object linked in is marked, and the start files differ.
 CET_CLAIMS = {"carries no IBT or SHSTK property note": False, "carries the IBT and SHSTK property note": True}
+
+
+def builder():
+    needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.*)\]", run("readelf", "-dW"))
+    return "built with g++" if "libstdc++.so.6" in needed else "built with zig's C++"
+
+
+def claimed(library, claims):
+    """Whether the pages say that the library, as this one was built, has its note."""
+    sentences = {f"{builder()}, {library} {claim}": present for claim, present in claims.items()}
+    said = [present for sentence, present in sentences.items() if sentence.lower() in PAGES_TEXT.lower()]
+    assert len(said) == 1, f"the pages must say exactly one of {list(sentences)}"
+    return said[0]
 
 
 @only_where(platform.machine() == "x86_64", "IBT and SHSTK are x86-64's")
 def test_the_control_flow_note_is_as_the_pages_say():
-    claims = [present for claim, present in CET_CLAIMS.items() if claim in PAGES_TEXT]
-    assert len(claims) == 1, f"the pages must say exactly one of {list(CET_CLAIMS)}"
+    present = claimed("the library", CET_CLAIMS)
     properties = re.findall(r"x86 feature: (.*)", run("readelf", "-nW"))
     features = {feature.strip() for line in properties for feature in line.split(",")}
-    assert ({"IBT", "SHSTK"} <= features) == claims[0], properties
+    assert ({"IBT", "SHSTK"} <= features) == present, properties
 
 
 # aarch64's landing pads: PACIASP and PACIBSP (which sign the return
 # address) and BTI C and BTI JC, as little-endian instruction words.
 AARCH64_LANDING_PADS = {bytes.fromhex(word)[::-1] for word in ("d503233f", "d503237f", "d503245f", "d50324df")}
-AARCH64_NOTE_SENTENCE = "carries no AArch64 feature note"
+AARCH64_NOTE_CLAIMS = {"carries no AArch64 feature note": False, "carries the AArch64 feature note": True}
 
 
 def code_pointers_in_data():
@@ -167,7 +177,7 @@ def test_the_branch_protection_note_is_as_the_pages_say():
     # The loader turns BTI on only for a library whose note says so; the
     # pages claim branch protection only if readelf shows the note.
     noted = "AArch64 feature:" in run("readelf", "-nW")
-    assert (AARCH64_NOTE_SENTENCE not in PAGES_TEXT) == noted
+    assert claimed("the aarch64 library", AARCH64_NOTE_CLAIMS) == noted
 
 
 @only_where(platform.machine() == "aarch64", "64 KiB pages are an aarch64 kernel option")
