@@ -317,8 +317,9 @@ EOF
 # it is given empty; with another toolchain, it is run with a
 # --config-settings=cmake.toolchain-file=FILE argument added. It builds
 # first with the host's compiler; when that wheel needs a newer glibc or C++
-# runtime than PLATFORM allows (a compiler newer than the platform: g++ 14
-# needs GLIBCXX_3.4.31, and its static libstdc++ GLIBC_2.38), it says so and
+# runtime than PLATFORM allows (a compiler whose code calls runtime functions
+# the platform's runtime lacks, and whose static runtime needs the host's
+# newer glibc), it says so and
 # builds again with zig's C++ for ZIG_TARGET (tools/zig_toolchain.sh, which
 # targets that glibc release and links libc++ statically). KORVEL_WHEEL_COMPILER=zig
 # goes to zig at once (host: the host's compiler alone). Where neither can

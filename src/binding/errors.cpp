@@ -25,6 +25,13 @@ PyObject* get_internal_fault_type() noexcept {
   });
 }
 
+// Raises the internal-fault exception with the str `message`.
+void raise_internal_fault_with(PyObject* message) noexcept {
+  PyObject* type = get_internal_fault_type();
+  if (type == nullptr) return;  // its own creation failed: that exception stands
+  PyErr_SetObject(type, message);
+}
+
 }  // namespace
 
 void ensure_exception() noexcept {
@@ -34,11 +41,9 @@ void ensure_exception() noexcept {
 }
 
 void raise_internal_fault(std::string_view message) noexcept {
-  PyObject* type = get_internal_fault_type();
-  if (type == nullptr) return;  // its own creation failed: that exception stands
   Owned text{PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace")};
   if (!text) return;
-  PyErr_SetObject(type, text.get());
+  raise_internal_fault_with(text.get());
 }
 
 void raise_internal_fault_from_pending(const char* context) noexcept {
@@ -72,9 +77,7 @@ void raise_internal_fault_from_pending(const char* context) noexcept {
   if (!description) return;  // out of memory: that exception stands
   Owned message{PyUnicode_FromFormat("%s: %U", context, description.get())};
   if (!message) return;
-  PyObject* fault_type = get_internal_fault_type();
-  if (fault_type == nullptr) return;  // its own creation failed: that exception stands
-  PyErr_SetObject(fault_type, message.get());
+  raise_internal_fault_with(message.get());
 }
 
 PyObject* new_str(std::string_view text) noexcept {

@@ -20,11 +20,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace korvel {
+#include "text/sse2.hpp"
 
-#if defined(__x86_64__) && !defined(KORVEL_SCALAR_READER)
-#define KORVEL_FAST_PATH_SSE2 1
-#endif
+namespace korvel {
 
 // Whether Stemmer::stem tries the fast path. By default it does wherever
 // the SSE2 form is built. Elsewhere (aarch64) the scalar form has not been

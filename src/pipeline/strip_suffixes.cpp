@@ -6,16 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pipeline/fast_word.hpp"
-#ifdef KORVEL_FAST_PATH_SSE2
-#include <emmintrin.h>
-#endif
-
 #include "data/suffixes.hpp"
 #include "text/bytes.hpp"
 #include "text/form.hpp"
+#include "text/sse2.hpp"
 #include "text/utf8.hpp"
 #include "text/views.hpp"
+
+#ifdef KORVEL_FAST_PATH_SSE2
+#include <emmintrin.h>
+#endif
 
 namespace korvel {
 namespace {
