@@ -82,9 +82,9 @@ def test_process_pool_recipe_keeps_every_line_in_order(recipe_folder):
 @pytest.fixture
 def stem_file(recipe_folder):
     """The recipe as a module of this process, to cut and stem blocks here."""
-    spec = importlib.util.spec_from_file_location("stem_file", recipe_folder / "stem_file.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("stem_file", recipe_folder / "stem_file.py")
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
