@@ -2,7 +2,7 @@
 // the staged pipeline and the fast path alike.
 #pragma once
 
-#include "pipeline/head_filter.hpp"
+#include "pipeline/fast/head_filter.hpp"
 #include "pipeline/irregular_forms.hpp"
 #include "pipeline/stem_mode.hpp"
 #include "text/form.hpp"

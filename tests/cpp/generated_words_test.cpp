@@ -23,7 +23,7 @@
 #include "fast_path_checks.hpp"
 #include "normalise/letter_rules.hpp"
 #include "normalise/normalise_spelling.hpp"
-#include "pipeline/fast_word.hpp"
+#include "pipeline/fast/fast_word.hpp"
 #include "pipeline/fold_case.hpp"
 #include "pipeline/irregular_forms.hpp"
 #include "pipeline/strip_prefix.hpp"

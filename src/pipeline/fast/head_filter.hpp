@@ -21,8 +21,8 @@
 
 #include "data/irregular_forms_table.hpp"
 #include "data/prefixes.hpp"
-#include "pipeline/fast_spellings.hpp"
-#include "pipeline/fast_word.hpp"
+#include "pipeline/fast/fast_spellings.hpp"
+#include "pipeline/fast/fast_word.hpp"
 
 namespace korvel {
 

@@ -1,4 +1,4 @@
-#include "pipeline/fast_stem.hpp"
+#include "pipeline/fast/fast_stem.hpp"
 
 #include <bit>
 #include <cstddef>
@@ -13,9 +13,9 @@
 #include "data/punctuation.hpp"
 #include "data/suffixes.hpp"
 #include "normalise/letter_rules.hpp"
-#include "pipeline/fast_spellings.hpp"
+#include "pipeline/fast/fast_spellings.hpp"
+#include "pipeline/fast/head_filter.hpp"
 #include "pipeline/finish_stem.hpp"
-#include "pipeline/head_filter.hpp"
 #include "pipeline/strip_punctuation.hpp"
 #include "text/bytes.hpp"
 

@@ -1,4 +1,4 @@
-#include "pipeline/fast_word.hpp"
+#include "pipeline/fast/fast_word.hpp"
 
 #include <array>
 #include <cstdint>
