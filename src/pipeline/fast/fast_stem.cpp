@@ -172,7 +172,7 @@ text::Form fast_stem(const FastWord word, const IrregularForms& irregular, StemM
   if (const std::uint64_t first_two = form.bytes_from(0) & FirstTwo; first_two != (word.low & FirstTwo)) {
     head = &head_filter(static_cast<unsigned char>(first_two), static_cast<unsigned char>(first_two >> 8));
   }
-  finish_filtered_stem(form, irregular, mode, *head);
+  finish_stem_at_once(form, irregular, mode, head->may_be_irregular(form.size()), head->prefixes);
   return form;
 }
 
