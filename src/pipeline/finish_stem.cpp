@@ -39,8 +39,10 @@ void finish(text::Form& current, const IrregularForms& irregular, StemMode mode,
   const std::string_view whole = current.view();
   const std::size_t whole_chars = current.chars();
   const std::string_view rest = prefixes != 0 ? strip_prefix(whole, whole_chars, prefixes) : whole;
-  const std::size_t chars = whole_chars - (whole.size() - rest.size());
-  current.keep_only(AtOnce ? strip_suffixes_at_once(rest, chars, mode) : strip_suffixes_in_form(rest, chars, mode));
+  const std::size_t from = whole.size() - rest.size();
+  const std::size_t chars = whole_chars - from;
+  current.keep_only(AtOnce ? strip_suffixes_at_once(current, from, chars, mode)
+                           : strip_suffixes_in_form(current, from, chars, mode));
 }
 
 }  // namespace
