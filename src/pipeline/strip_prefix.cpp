@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "data/prefixes.hpp"
-#include "data/word_table.hpp"
 #include "text/bytes.hpp"
 #include "text/utf8.hpp"
 #include "text/views.hpp"
@@ -82,7 +81,7 @@ std::string_view strip_prefix(std::string_view form, std::size_t chars, std::uin
   // A form that starts with no prefix stays as it is, exception or not.
   if (matches == 0) return form;
   for (const std::string_view exception : data::PrefixExceptions) {
-    if (data::same_word(form, exception)) return form;
+    if (text::same_bytes(form, exception)) return form;
   }
   for (; matches != 0; matches &= matches - 1) {
     // A prefix that leaves too little is passed over, so "najam" can still

@@ -38,6 +38,13 @@ inline constexpr std::uint64_t HighBits = 0x8080808080808080ULL;
   return ~(((x & low7) + low7) | x | low7);
 }
 
+// The same for 16-bit lanes: the high bit of every one equal to `value`.
+[[nodiscard]] constexpr std::uint64_t lanes_equal16(std::uint64_t word, std::uint16_t value) noexcept {
+  constexpr std::uint64_t low15 = 0x7FFF7FFF7FFF7FFFULL;
+  const std::uint64_t x = word ^ (0x0001000100010001ULL * value);  // zero where equal
+  return ~(((x & low15) + low15) | x | low15);
+}
+
 // The lanes of `word` that hold a byte of `Set`: `equal(word, byte)` marks
 // the lanes equal to one byte, and the marks are joined with |. It serves
 // 64-bit words (by default, with lanes_equal) and vector registers alike,
