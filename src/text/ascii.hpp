@@ -1,6 +1,7 @@
-// Eight bytes at a time: tests and case changes on text held in a 64-bit
-// word, one byte per lane. lanes_in_range and lanes_to_lower are only valid when every
-// lane is below 0x80, where no addition can carry into the next lane.
+// ASCII tests and case changes, on one byte and eight bytes at a time, on
+// text held in a 64-bit word, one byte per lane. lanes_in_range and
+// lanes_to_lower are only valid when every lane is below 0x80, where no
+// addition can carry into the next lane.
 #pragma once
 
 #include <cstddef>
@@ -78,9 +79,25 @@ inline constexpr unsigned char LastSymbol = '?';
   return lanes_in_range_of_any(word, FirstSymbol, LastSymbol);
 }
 
-// Every A–Z lane turned into a–z.
+// ASCII lowering, written once for a byte, a word of lanes and a vector of
+// them: A–Z differ from a–z in one bit, CaseBit, which lowering sets.
+inline constexpr unsigned char CaseBit = 'a' - 'A';
+static_assert(CaseBit == 0x20 && ('A' & CaseBit) == 0 && ('Z' & CaseBit) == 0);
+
+[[nodiscard]] constexpr char to_lower_ascii(char byte) noexcept {
+  return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte | CaseBit) : byte;
+}
+
+// Every A–Z lane turned into a–z: the high bit of each such lane, moved
+// down to CaseBit.
 [[nodiscard]] constexpr std::uint64_t lanes_to_lower(std::uint64_t word) noexcept {
   return word | (lanes_in_range(word, 'A', 'Z') >> 2);
 }
+
+// The same for lanes of any value: lanes of 0x80 or more stay as they are.
+[[nodiscard]] constexpr std::uint64_t lanes_to_lower_of_any(std::uint64_t word) noexcept {
+  return word | (lanes_in_range_of_any(word, 'A', 'Z') >> 2);
+}
+static_assert((HighBits >> 2) == Lanes * CaseBit);
 
 }  // namespace korvel::text
