@@ -162,8 +162,10 @@ class Form {
 
   // Replaces the text by `text`, as assign does, with no call to memcpy
   // for a text of up to 16 bytes: the fast path's spellings and rewrites.
+  // Every buffer holds those sixteen, the inline one and any larger one.
   void assign_short(std::string_view text) {
-    if (text.size() > 16 || capacity_ < 16) {
+    static_assert(InlineCapacity >= 16);
+    if (text.size() > 16) {
       assign(text);
       return;
     }
