@@ -132,10 +132,6 @@ void respell(text::Form& form, const FastWord& word, const HeadFilter& head) noe
   form.cache_symbols(word.symbols);
 }
 
-}  // namespace
-
-namespace {
-
 // The head filter of the word's first two bytes.
 const HeadFilter& word_head(const FastWord& word) noexcept {
   return head_filter(static_cast<unsigned char>(word.low), static_cast<unsigned char>(word.low >> 8));
