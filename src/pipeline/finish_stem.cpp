@@ -41,8 +41,8 @@ void finish(text::Form& current, const IrregularForms& irregular, StemMode mode,
   const std::string_view rest = prefixes != 0 ? strip_prefix(whole, whole_chars, prefixes) : whole;
   const std::size_t from = whole.size() - rest.size();
   const std::size_t chars = whole_chars - from;
-  current.keep_only(AtOnce ? strip_suffixes_at_once(current, from, chars, mode)
-                           : strip_suffixes_in_form(current, from, chars, mode));
+  const text::FormPart part = current.part_from(from);
+  current.keep_only(AtOnce ? strip_suffixes_at_once(part, chars, mode) : strip_suffixes_in_form(part, chars, mode));
 }
 
 }  // namespace

@@ -368,18 +368,14 @@ std::string_view strip_suffixes(std::string_view form, std::size_t chars, StemMo
                                         : strip_with<AggressiveIndex, false>(form, chars);
 }
 
-std::string_view strip_suffixes_in_form(const text::Form& form, std::size_t from, std::size_t chars,
-                                        StemMode mode) noexcept {
-  const std::string_view part = text::bytes_after(form.view(), from);
-  return mode == StemMode::Conservative ? strip_with<ConservativeIndex, true>(part, chars)
-                                        : strip_with<AggressiveIndex, true>(part, chars);
+std::string_view strip_suffixes_in_form(text::FormPart part, std::size_t chars, StemMode mode) noexcept {
+  return mode == StemMode::Conservative ? strip_with<ConservativeIndex, true>(part.view(), chars)
+                                        : strip_with<AggressiveIndex, true>(part.view(), chars);
 }
 
-std::string_view strip_suffixes_at_once(const text::Form& form, std::size_t from, std::size_t chars,
-                                        StemMode mode) noexcept {
-  const std::string_view part = text::bytes_after(form.view(), from);
-  return mode == StemMode::Conservative ? strip_at_once<ConservativeIndex, ConservativeScan>(part, chars)
-                                        : strip_at_once<AggressiveIndex, AggressiveScan>(part, chars);
+std::string_view strip_suffixes_at_once(text::FormPart part, std::size_t chars, StemMode mode) noexcept {
+  return mode == StemMode::Conservative ? strip_at_once<ConservativeIndex, ConservativeScan>(part.view(), chars)
+                                        : strip_at_once<AggressiveIndex, AggressiveScan>(part.view(), chars);
 }
 
 std::string_view strip_suffixes(std::string_view form, StemMode mode) noexcept {
