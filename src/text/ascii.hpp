@@ -84,8 +84,10 @@ inline constexpr unsigned char LastSymbol = '?';
 inline constexpr unsigned char CaseBit = 'a' - 'A';
 static_assert(CaseBit == 0x20 && ('A' & CaseBit) == 0 && ('Z' & CaseBit) == 0);
 
-[[nodiscard]] constexpr char to_lower_ascii(char byte) noexcept {
-  return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte | CaseBit) : byte;
+// For a char or an unsigned char, given back as the same type.
+template <typename Byte>
+[[nodiscard]] constexpr Byte to_lower_ascii(Byte byte) noexcept {
+  return byte >= 'A' && byte <= 'Z' ? static_cast<Byte>(byte + CaseBit) : byte;
 }
 
 // Every A–Z lane turned into a–z: the high bit of each such lane, moved
