@@ -36,13 +36,11 @@ void finish(text::Form& current, const IrregularForms& irregular, StemMode mode,
   // and the result is moved into place once, at the end. Suffix stripping
   // starts from the character count the form already carries.
   // A prefix is ASCII, so cutting one takes one character a byte.
-  const std::string_view whole = current.view();
+  const text::FormPart whole = current.part_from(0);
   const std::size_t whole_chars = current.chars();
-  const std::string_view rest = prefixes != 0 ? strip_prefix(whole, whole_chars, prefixes) : whole;
-  const std::size_t from = whole.size() - rest.size();
-  const std::size_t chars = whole_chars - from;
-  const text::FormPart part = current.part_from(from);
-  current.keep_only(AtOnce ? strip_suffixes_at_once(part, chars, mode) : strip_suffixes_in_form(part, chars, mode));
+  const text::FormPart rest = prefixes != 0 ? strip_prefix(whole, whole_chars, prefixes) : whole;
+  const std::size_t chars = whole_chars - (whole.size() - rest.size());
+  current.keep_only(AtOnce ? strip_suffixes_at_once(rest, chars, mode) : strip_suffixes_in_form(rest, chars, mode));
 }
 
 }  // namespace

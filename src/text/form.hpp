@@ -43,6 +43,13 @@ namespace korvel::text {
 class FormPart {
  public:
   [[nodiscard]] constexpr std::string_view view() const noexcept { return {data_, size_}; }
+  [[nodiscard]] constexpr std::size_t size() const noexcept { return size_; }
+  // The part from its byte `from` (at most size()) on, which ends where
+  // this one does and so is a part of the form too.
+  [[nodiscard]] constexpr FormPart after(std::size_t from) const noexcept {
+    assert(from <= size_);
+    return {data_ + from, size_ - from};
+  }
 
  private:
   friend class Form;

@@ -11,6 +11,7 @@
 
 #include "data/prefixes.hpp"
 #include "pipeline/fast/head_filter.hpp"
+#include "text/form.hpp"
 #include "text/utf8.hpp"
 
 namespace korvel {
@@ -32,11 +33,13 @@ class PrefixCases : public testing::TestWithParam<Case> {};
 TEST_P(PrefixCases, StripsAtMostOnePrefix) {
   const Case& c = GetParam();
   EXPECT_EQ(strip_prefix(c.form), c.stripped) << c.form;
+  const text::Form form(c.form);
   const std::size_t chars = text::count_chars(c.form);
-  EXPECT_EQ(strip_prefix(c.form, chars, AllPrefixes), c.stripped) << c.form;
+  EXPECT_EQ(strip_prefix(form.part_from(0), chars, AllPrefixes).view(), c.stripped) << c.form;
   if (c.form.empty()) return;  // the fast path takes words of one byte or more
   const auto byte = [&](std::size_t i) { return i < c.form.size() ? static_cast<unsigned char>(c.form[i]) : 0; };
-  EXPECT_EQ(strip_prefix(c.form, chars, head_filter(byte(0), byte(1)).prefixes), c.stripped) << c.form;
+  const std::uint32_t candidates = head_filter(byte(0), byte(1)).prefixes;
+  EXPECT_EQ(strip_prefix(form.part_from(0), chars, candidates).view(), c.stripped) << c.form;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, PrefixCases,
@@ -79,7 +82,8 @@ TEST(StripPrefix, TriesOnlyTheCandidates) {
       {"pozdrav", ~std::uint32_t{0}, "zdrav"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(strip_prefix(c.form, text::count_chars(c.form), c.candidates), c.stripped)
+    const text::Form form(c.form);
+    EXPECT_EQ(strip_prefix(form.part_from(0), text::count_chars(c.form), c.candidates).view(), c.stripped)
         << c.form << " " << c.candidates;
   }
 }
