@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pipeline/fast_word.hpp"
+#include "pipeline/fast/fast_word.hpp"
 #include "pipeline/stemmer.hpp"
 
 extern "C" [[gnu::noinline]] std::size_t korvel_profile_stem_all(const std::vector<std::string>* tokens,

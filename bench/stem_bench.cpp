@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "normalise/normalise_spelling.hpp"
-#include "pipeline/fast_word.hpp"
+#include "pipeline/fast/fast_word.hpp"
 #include "pipeline/fold_case.hpp"
 #include "pipeline/irregular_forms.hpp"
 #include "pipeline/stemmer.hpp"

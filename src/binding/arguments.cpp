@@ -35,18 +35,12 @@ void raise_conversion_error(PyObject* object) noexcept {
 // A pending TypeError (exactly that type) becomes "argument '<parameter>':
 // <its text>", keeping its cause; any other exception is left as it is.
 void name_the_argument(const char* parameter) noexcept {
-  PyObject* raw_type = nullptr;
-  PyObject* raw_value = nullptr;
-  PyObject* raw_traceback = nullptr;
-  PyErr_Fetch(&raw_type, &raw_value, &raw_traceback);
-  PyErr_NormalizeException(&raw_type, &raw_value, &raw_traceback);
-  if (raw_value == nullptr || Py_TYPE(raw_value) != reinterpret_cast<PyTypeObject*>(PyExc_TypeError)) {
-    PyErr_Restore(raw_type, raw_value, raw_traceback);
+  PendingError pending = take_pending_error();
+  const Owned& value = pending.value;
+  if (!value || Py_TYPE(value.get()) != reinterpret_cast<PyTypeObject*>(PyExc_TypeError)) {
+    pending.restore();
     return;
   }
-  Owned type{raw_type};
-  Owned value{raw_value};
-  Owned traceback{raw_traceback};
 
   Owned text{PyObject_Str(value.get())};
   if (!text) return;

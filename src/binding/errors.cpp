@@ -46,15 +46,19 @@ void raise_internal_fault(std::string_view message) noexcept {
   raise_internal_fault_with(text.get());
 }
 
+PendingError take_pending_error() noexcept {
+  PyObject* type = nullptr;
+  PyObject* value = nullptr;
+  PyObject* traceback = nullptr;
+  PyErr_Fetch(&type, &value, &traceback);
+  PyErr_NormalizeException(&type, &value, &traceback);
+  return {Owned{type}, Owned{value}, Owned{traceback}};
+}
+
 void raise_internal_fault_from_pending(const char* context) noexcept {
-  PyObject* raw_type = nullptr;
-  PyObject* raw_value = nullptr;
-  PyObject* raw_traceback = nullptr;
-  PyErr_Fetch(&raw_type, &raw_value, &raw_traceback);
-  PyErr_NormalizeException(&raw_type, &raw_value, &raw_traceback);
-  Owned type{raw_type};
-  Owned value{raw_value};
-  Owned traceback{raw_traceback};
+  const PendingError pending = take_pending_error();
+  const Owned& type = pending.type;
+  const Owned& value = pending.value;
 
   Owned description;
   if (!type) {

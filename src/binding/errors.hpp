@@ -13,7 +13,22 @@
 #endif
 #include <string_view>
 
+#include "binding/owned.hpp"
+
 namespace korvel::binding {
+
+// The exception that was pending, taken off the interpreter (which then
+// has none) and normalised, so that `value` is an instance of `type`; all
+// three are null when none was. restore() makes it pending again.
+struct PendingError {
+  Owned type;
+  Owned value;
+  Owned traceback;
+
+  void restore() noexcept { PyErr_Restore(type.release(), value.release(), traceback.release()); }
+};
+
+[[nodiscard]] PendingError take_pending_error() noexcept;
 
 // For an interpreter call that reported failure: makes sure an exception is
 // set, since a failure without one would otherwise reach the caller as a

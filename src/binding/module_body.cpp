@@ -49,12 +49,9 @@ bool list_function(PyObject* module, const char* attribute, PyObject* name_key, 
 // Takes the attribute `name` off `module` again and leaves the pending
 // exception as it was.
 void withdraw(PyObject* module, const char* name) noexcept {
-  PyObject* type = nullptr;
-  PyObject* value = nullptr;
-  PyObject* traceback = nullptr;
-  PyErr_Fetch(&type, &value, &traceback);
+  PendingError pending = take_pending_error();
   if (PyObject_SetAttrString(module, name, nullptr) < 0) PyErr_Clear();
-  PyErr_Restore(type, value, traceback);
+  pending.restore();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -19,28 +20,21 @@ namespace korvel::data {
 
 enum class SuffixLists : std::uint8_t { Both, AggressiveOnly };
 
-// A test on the stem that holds in both modes, on top of the minimum length.
-enum class SuffixGuard : std::uint8_t {
-  NoGuard,
-  StemOfThree,   // at least 3 characters before the entry
-  StemOfSeven,   // at least 7 characters before the entry
-  NotAfterVrem,  // never removed when the stem would be exactly NotAfterVremStem
+// A test on the stem that holds in both modes, on top of the minimum
+// length: a length of its own, or the one stem the entry is never removed
+// from.
+struct SuffixGuard {
+  std::uint8_t min_stem = 0;    // fewest characters before the entry; 0 for no length of its own
+  bool not_after_vrem = false;  // never removed when the stem would be exactly NotAfterVremStem
+
+  friend constexpr auto operator<=>(const SuffixGuard&, const SuffixGuard&) = default;
 };
 
-// The fewest characters a guard lets a removal leave, on top of the mode's
-// minimum stem length; 0 for a guard that sets no length of its own.
-[[nodiscard]] constexpr std::uint8_t guard_min_stem(SuffixGuard guard) noexcept {
-  switch (guard) {
-    case SuffixGuard::StemOfThree:
-      return 3;
-    case SuffixGuard::StemOfSeven:
-      return 7;
-    case SuffixGuard::NoGuard:
-    case SuffixGuard::NotAfterVrem:
-      return 0;
-  }
-  return 0;
-}
+inline constexpr SuffixGuard NoGuard{};
+inline constexpr SuffixGuard NotAfterVrem{.not_after_vrem = true};
+
+// At least `chars` characters before the entry.
+[[nodiscard]] consteval SuffixGuard at_least(std::uint8_t chars) { return {.min_stem = chars}; }
 
 // The one stem that a NotAfterVrem entry is never removed from.
 inline constexpr std::string_view NotAfterVremStem = "vrem";
@@ -53,7 +47,6 @@ struct SuffixRow {
 };
 
 using enum SuffixLists;
-using enum SuffixGuard;
 
 // clang-format off
 inline constexpr SuffixRow SuffixRows[] = {
@@ -107,15 +100,15 @@ inline constexpr SuffixRow SuffixRows[] = {
     {"nost",     2, Both,            NoGuard},          // 47   46
     {"anje",     2, Both,            NoGuard},          // 48   47
     {"enje",     2, Both,            NoGuard},          // 49   48
-    {"stvo",     2, Both,            StemOfSeven},      // 50   49
+    {"stvo",     2, Both,            at_least(7)},      // 50   49
     {"ica",      4, Both,            NoGuard},          // 51   50
     {"ika",      4, Both,            NoGuard},          // 52   51
     {"ice",      4, Both,            NoGuard},          // 53   52
     {"ike",      4, Both,            NoGuard},          // 54   53
     {"jemu",     2, Both,            NoGuard},          // 55   54
     {"jega",     2, Both,            NoGuard},          // 56   55
-    {"ama",      2, Both,            StemOfThree},      // 57   56
-    {"ima",      2, Both,            StemOfThree},      // 58   57
+    {"ama",      2, Both,            at_least(3)},      // 57   56
+    {"ima",      2, Both,            at_least(3)},      // 58   57
     {"om",       2, Both,            NoGuard},          // 59   58
     {"em",       3, Both,            NoGuard},          // 60   59
     {"ev",       3, AggressiveOnly,  NoGuard},          // 61    -

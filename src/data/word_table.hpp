@@ -16,30 +16,16 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <string_view>
-#include <type_traits>
 
+#include "text/ascii.hpp"
 #include "text/bytes.hpp"
 #include "text/word_hash.hpp"
 
 namespace korvel::data {
 
-using text::load_bytes;
-
 using text::hash_word;
-
-// Byte-for-byte equality, with two loads per side for the short words the
-// tables hold instead of a call to memcmp.
-[[nodiscard]] constexpr bool same_word(std::string_view a, std::string_view b) noexcept {
-  const std::size_t n = a.size();
-  if (n != b.size()) return false;
-  if (std::is_constant_evaluated() || n > 16) return a == b;
-  if (n <= 8) return load_bytes(a.data(), n) == load_bytes(b.data(), n);
-  return load_bytes(a.data(), 8) == load_bytes(b.data(), 8) &&
-         load_bytes(a.data() + n - 8, 8) == load_bytes(b.data() + n - 8, 8);
-}
 
 template <typename Value>
 struct TableEntry {
@@ -61,14 +47,6 @@ struct TableBucket {
 [[nodiscard]] constexpr std::uint16_t fingerprint_of(std::uint64_t hash) noexcept {
   const auto fingerprint = static_cast<std::uint16_t>(hash >> 48);
   return static_cast<std::uint16_t>(fingerprint | (fingerprint == 0));
-}
-
-// The high bit of every 16-bit lane of `lanes` that equals `value`, exactly:
-// no carry crosses lanes.
-[[nodiscard]] constexpr std::uint64_t lanes_equal16(std::uint64_t lanes, std::uint16_t value) noexcept {
-  constexpr std::uint64_t low15 = 0x7FFF7FFF7FFF7FFFULL;
-  const std::uint64_t x = lanes ^ (0x0001000100010001ULL * value);  // zero where equal
-  return ~(((x & low15) + low15) | x | low15);
 }
 
 // Where a hash falls among 2^bits buckets: the top bits of its product with
@@ -129,12 +107,12 @@ class WordTableView {
   // The number of the entry stored under exactly `key`, or NotFound.
   [[nodiscard]] constexpr std::size_t index_of(std::string_view key, std::uint64_t hash) const noexcept {
     const TableBucket& bucket = buckets_[bucket_of(hash, multiplier_, bits_)];
-    std::uint64_t matches = lanes_equal16(bucket.fingerprints, fingerprint_of(hash));
+    std::uint64_t matches = text::lanes_equal16(bucket.fingerprints, fingerprint_of(hash));
     if (matches == 0) return NotFound;
     do {
       const std::size_t way = static_cast<std::size_t>(std::countr_zero(matches)) / 16;
       const std::size_t at = bucket.entries[way];
-      if (same_word(entries_[at].key, key)) return at;
+      if (text::same_bytes(entries_[at].key, key)) return at;
       matches &= matches - 1;
     } while (matches != 0);
     return NotFound;

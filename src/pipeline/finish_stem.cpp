@@ -5,10 +5,8 @@
 #include <string_view>
 
 #include "data/irregular_forms_table.hpp"
-#include "data/prefixes.hpp"
 #include "pipeline/strip_prefix.hpp"
 #include "pipeline/strip_suffixes.hpp"
-#include "text/utf8.hpp"
 
 namespace korvel {
 namespace {
@@ -24,15 +22,11 @@ consteval bool irregular_values_fit() {
 }
 static_assert(irregular_values_fit());
 
-}  // namespace
-
-namespace {
-
-// The stages in order; with a head filter (the fast path), a lookup that
-// the filter rules out is passed over.
-template <bool Filtered>
-void finish(text::Form& current, const IrregularForms& irregular, StemMode mode, const HeadFilter* head) noexcept {
-  if (!Filtered || head->may_be_irregular(current.size())) {
+// The stages in order; a lookup the caller rules out is passed over.
+template <bool AtOnce>
+void finish(text::Form& current, const IrregularForms& irregular, StemMode mode, bool may_be_irregular,
+            std::uint32_t prefixes) noexcept {
+  if (may_be_irregular) {
     if (const auto value = irregular.lookup(current)) {
       current.assign(*value);
       return;
@@ -42,23 +36,22 @@ void finish(text::Form& current, const IrregularForms& irregular, StemMode mode,
   // and the result is moved into place once, at the end. Suffix stripping
   // starts from the character count the form already carries.
   // A prefix is ASCII, so cutting one takes one character a byte.
-  const std::string_view whole = current.view();
+  const text::FormPart whole = current.part_from(0);
   const std::size_t whole_chars = current.chars();
-  const std::uint32_t prefixes = Filtered ? head->prefixes : AllPrefixes;
-  const std::string_view rest = prefixes != 0 ? strip_prefix(whole, whole_chars, prefixes) : whole;
+  const text::FormPart rest = prefixes != 0 ? strip_prefix(whole, whole_chars, prefixes) : whole;
   const std::size_t chars = whole_chars - (whole.size() - rest.size());
-  current.keep_only(Filtered ? strip_suffixes_at_once(rest, chars, mode) : strip_suffixes_in_form(rest, chars, mode));
+  current.keep_only(AtOnce ? strip_suffixes_at_once(rest, chars, mode) : strip_suffixes_in_form(rest, chars, mode));
 }
 
 }  // namespace
 
 void finish_stem(text::Form& current, const IrregularForms& irregular, StemMode mode) noexcept {
-  finish<false>(current, irregular, mode, nullptr);
+  finish<false>(current, irregular, mode, true, AllPrefixes);
 }
 
-void finish_filtered_stem(text::Form& current, const IrregularForms& irregular, StemMode mode,
-                          const HeadFilter& head) noexcept {
-  finish<true>(current, irregular, mode, &head);
+void finish_stem_at_once(text::Form& current, const IrregularForms& irregular, StemMode mode, bool may_be_irregular,
+                         std::uint32_t prefixes) noexcept {
+  finish<true>(current, irregular, mode, may_be_irregular, prefixes);
 }
 
 }  // namespace korvel

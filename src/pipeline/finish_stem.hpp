@@ -2,7 +2,8 @@
 // the staged pipeline and the fast path alike.
 #pragma once
 
-#include "pipeline/head_filter.hpp"
+#include <cstdint>
+
 #include "pipeline/irregular_forms.hpp"
 #include "pipeline/stem_mode.hpp"
 #include "text/form.hpp"
@@ -15,10 +16,12 @@ namespace korvel {
 // Never allocates.
 void finish_stem(text::Form& current, const IrregularForms& irregular, StemMode mode) noexcept;
 
-// The same, for the fast path: the irregular-forms lookup and the prefix
-// stage are passed over where `head`, the head filter of the form's first
-// two bytes, says they can only miss.
-void finish_filtered_stem(text::Form& current, const IrregularForms& irregular, StemMode mode,
-                          const HeadFilter& head) noexcept;
+// The same for a caller that already knows something of the form: whether
+// it can be an irregular form at all (`may_be_irregular`), and which
+// prefixes it can start with (`prefixes`, bit i for data::Prefixes[i]). A
+// lookup so ruled out is passed over, and the suffixes go by the pass that
+// tests every candidate at once. The fast path finishes its words so.
+void finish_stem_at_once(text::Form& current, const IrregularForms& irregular, StemMode mode, bool may_be_irregular,
+                         std::uint32_t prefixes) noexcept;
 
 }  // namespace korvel

@@ -129,7 +129,7 @@ void append_lowered(text::Form& out, std::string_view text, std::size_t at, Outp
     while (at < stop) {
       const auto byte = static_cast<unsigned char>(text[at]);
       if (byte < 0x80) {
-        *put++ = static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
+        *put++ = static_cast<char>(text::to_lower_ascii(byte));
         ++facts.chars;
         facts.symbols |= text::is_symbol(byte);
         ++at;

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "pipeline/fold_case.hpp"
+#include "text/ascii.hpp"
 #include "text/utf8.hpp"
 
 namespace korvel {
@@ -20,8 +21,7 @@ StemMode mode_from_text(std::string_view text) {
   if (ascii) {
     if (text.size() != conservative.size()) return StemMode::Aggressive;
     for (std::size_t i = 0; i < text.size(); ++i) {
-      const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-      if (c != conservative[i]) return StemMode::Aggressive;
+      if (text::to_lower_ascii(text[i]) != conservative[i]) return StemMode::Aggressive;
     }
     return StemMode::Conservative;
   }

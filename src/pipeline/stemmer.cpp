@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "normalise/normalise_spelling.hpp"
-#include "pipeline/fast_stem.hpp"
-#include "pipeline/fast_word.hpp"
+#include "pipeline/fast/fast_stem.hpp"
+#include "pipeline/fast/fast_word.hpp"
 #include "pipeline/finish_stem.hpp"
 #include "pipeline/fold_case.hpp"
 #include "pipeline/strip_punctuation.hpp"

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "data/prefixes.hpp"
-#include "data/word_table.hpp"
 #include "text/bytes.hpp"
 #include "text/utf8.hpp"
 #include "text/views.hpp"
@@ -66,10 +65,9 @@ std::uint32_t matching_candidates(std::uint64_t head, std::uint32_t candidates) 
   return matches;
 }
 
-}  // namespace
-
-std::string_view strip_prefix(std::string_view form, std::size_t chars, std::uint32_t candidates) noexcept {
-  if (form.size() < MinFormBytes) return form;
+// The bytes of the prefix that comes off `form`, 0 for none.
+std::size_t prefix_cut(std::string_view form, std::size_t chars, std::uint32_t candidates) noexcept {
+  if (form.size() < MinFormBytes) return 0;
   const std::size_t loaded = form.size() < 8 ? form.size() : 8;
   std::uint64_t head;
   if constexpr (MinFormBytes >= 4) {
@@ -80,22 +78,28 @@ std::string_view strip_prefix(std::string_view form, std::size_t chars, std::uin
   std::uint32_t matches =
       candidates == AllPrefixes ? matching_prefixes(head) : matching_candidates(head, candidates & AllPrefixes);
   // A form that starts with no prefix stays as it is, exception or not.
-  if (matches == 0) return form;
+  if (matches == 0) return 0;
   for (const std::string_view exception : data::PrefixExceptions) {
-    if (data::same_word(form, exception)) return form;
+    if (text::same_bytes(form, exception)) return 0;
   }
   for (; matches != 0; matches &= matches - 1) {
     // A prefix that leaves too little is passed over, so "najam" can still
     // lose "na" after "naj" was refused. Prefixes are ASCII: one character
     // a byte.
     const std::size_t size = Prefixes[std::countr_zero(matches)].size;
-    if (chars >= size + data::MinPrefixRemainder) return text::bytes_after(form, size);
+    if (chars >= size + data::MinPrefixRemainder) return size;
   }
-  return form;
+  return 0;
+}
+
+}  // namespace
+
+text::FormPart strip_prefix(text::FormPart form, std::size_t chars, std::uint32_t candidates) noexcept {
+  return form.after(prefix_cut(form.view(), chars, candidates));
 }
 
 std::string_view strip_prefix(std::string_view form) noexcept {
-  return strip_prefix(form, text::count_chars(form), AllPrefixes);
+  return text::bytes_after(form, prefix_cut(form, text::count_chars(form), AllPrefixes));
 }
 
 }  // namespace korvel

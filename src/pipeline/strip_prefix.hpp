@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "data/prefixes.hpp"
+#include "text/form.hpp"
 
 namespace korvel {
 
@@ -28,9 +29,10 @@ static_assert(prefixes_are_ascii());
 // Bit i stands for data::Prefixes[i].
 inline constexpr std::uint32_t AllPrefixes = (std::uint32_t{1} << data::Prefixes.size()) - 1;
 
-// The same for a caller that knows how many characters `form` holds and
-// which prefixes it can start with (`candidates`): no other is tested.
-[[nodiscard]] std::string_view strip_prefix(std::string_view form, std::size_t chars,
-                                            std::uint32_t candidates) noexcept;
+// The same for a part of a form's text, for a caller that knows how many
+// characters it holds and which prefixes it can start with (`candidates`):
+// no other is tested. What is left is a part of the form too, for the
+// suffix passes that read around its end.
+[[nodiscard]] text::FormPart strip_prefix(text::FormPart form, std::size_t chars, std::uint32_t candidates) noexcept;
 
 }  // namespace korvel

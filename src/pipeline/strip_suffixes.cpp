@@ -21,7 +21,6 @@ namespace korvel {
 namespace {
 
 using data::Suffix;
-using data::SuffixGuard;
 using text::load_bytes;
 
 // An entry ready for matching: its bytes as one little-endian number (no
@@ -83,8 +82,8 @@ consteval SuffixIndex index_suffixes(const std::array<Suffix, N>& list) {
       index.candidates[filled++] = {load_bytes(suffix.entry.data(), suffix.entry.size()),
                                     static_cast<std::uint8_t>(suffix.entry.size()),
                                     suffix.chars,
-                                    std::max(suffix.min_stem, data::guard_min_stem(suffix.guard)),
-                                    suffix.guard == SuffixGuard::NotAfterVrem,
+                                    std::max(suffix.min_stem, suffix.guard.min_stem),
+                                    suffix.guard.not_after_vrem,
                                     static_cast<std::uint8_t>(8 * (8 - suffix.entry.size()))};
     }
     index.list_start[lists + 1] = static_cast<std::uint16_t>(filled);
@@ -92,7 +91,7 @@ consteval SuffixIndex index_suffixes(const std::array<Suffix, N>& list) {
   };
   index.min_form_chars = static_cast<std::size_t>(-1);
   for (const Suffix& suffix : list) {
-    const std::size_t stem = std::max(suffix.min_stem, data::guard_min_stem(suffix.guard));
+    const std::size_t stem = std::max(suffix.min_stem, suffix.guard.min_stem);
     index.min_form_chars = std::min(index.min_form_chars, suffix.chars + stem);
   }
   std::array<bool, 256> is_last{};
@@ -369,14 +368,14 @@ std::string_view strip_suffixes(std::string_view form, std::size_t chars, StemMo
                                         : strip_with<AggressiveIndex, false>(form, chars);
 }
 
-std::string_view strip_suffixes_in_form(std::string_view part, std::size_t chars, StemMode mode) noexcept {
-  return mode == StemMode::Conservative ? strip_with<ConservativeIndex, true>(part, chars)
-                                        : strip_with<AggressiveIndex, true>(part, chars);
+std::string_view strip_suffixes_in_form(text::FormPart part, std::size_t chars, StemMode mode) noexcept {
+  return mode == StemMode::Conservative ? strip_with<ConservativeIndex, true>(part.view(), chars)
+                                        : strip_with<AggressiveIndex, true>(part.view(), chars);
 }
 
-std::string_view strip_suffixes_at_once(std::string_view part, std::size_t chars, StemMode mode) noexcept {
-  return mode == StemMode::Conservative ? strip_at_once<ConservativeIndex, ConservativeScan>(part, chars)
-                                        : strip_at_once<AggressiveIndex, AggressiveScan>(part, chars);
+std::string_view strip_suffixes_at_once(text::FormPart part, std::size_t chars, StemMode mode) noexcept {
+  return mode == StemMode::Conservative ? strip_at_once<ConservativeIndex, ConservativeScan>(part.view(), chars)
+                                        : strip_at_once<AggressiveIndex, AggressiveScan>(part.view(), chars);
 }
 
 std::string_view strip_suffixes(std::string_view form, StemMode mode) noexcept {

@@ -1,6 +1,7 @@
-// Eight bytes at a time: tests and case changes on text held in a 64-bit
-// word, one byte per lane. lanes_in_range and lanes_to_lower are only valid when every
-// lane is below 0x80, where no addition can carry into the next lane.
+// ASCII tests and case changes, on one byte and eight bytes at a time, on
+// text held in a 64-bit word, one byte per lane. lanes_in_range and
+// lanes_to_lower are only valid when every lane is below 0x80, where no
+// addition can carry into the next lane.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +39,13 @@ inline constexpr std::uint64_t HighBits = 0x8080808080808080ULL;
   return ~(((x & low7) + low7) | x | low7);
 }
 
+// The same for 16-bit lanes: the high bit of every one equal to `value`.
+[[nodiscard]] constexpr std::uint64_t lanes_equal16(std::uint64_t word, std::uint16_t value) noexcept {
+  constexpr std::uint64_t low15 = 0x7FFF7FFF7FFF7FFFULL;
+  const std::uint64_t x = word ^ (0x0001000100010001ULL * value);  // zero where equal
+  return ~(((x & low15) + low15) | x | low15);
+}
+
 // The lanes of `word` that hold a byte of `Set`: `equal(word, byte)` marks
 // the lanes equal to one byte, and the marks are joined with |. It serves
 // 64-bit words (by default, with lanes_equal) and vector registers alike,
@@ -71,9 +79,27 @@ inline constexpr unsigned char LastSymbol = '?';
   return lanes_in_range_of_any(word, FirstSymbol, LastSymbol);
 }
 
-// Every A–Z lane turned into a–z.
+// ASCII lowering, written once for a byte, a word of lanes and a vector of
+// them: A–Z differ from a–z in one bit, CaseBit, which lowering sets.
+inline constexpr unsigned char CaseBit = 'a' - 'A';
+static_assert(CaseBit == 0x20 && ('A' & CaseBit) == 0 && ('Z' & CaseBit) == 0);
+
+// For a char or an unsigned char, given back as the same type.
+template <typename Byte>
+[[nodiscard]] constexpr Byte to_lower_ascii(Byte byte) noexcept {
+  return byte >= 'A' && byte <= 'Z' ? static_cast<Byte>(byte + CaseBit) : byte;
+}
+
+// Every A–Z lane turned into a–z: the high bit of each such lane, moved
+// down to CaseBit.
 [[nodiscard]] constexpr std::uint64_t lanes_to_lower(std::uint64_t word) noexcept {
   return word | (lanes_in_range(word, 'A', 'Z') >> 2);
 }
+
+// The same for lanes of any value: lanes of 0x80 or more stay as they are.
+[[nodiscard]] constexpr std::uint64_t lanes_to_lower_of_any(std::uint64_t word) noexcept {
+  return word | (lanes_in_range_of_any(word, 'A', 'Z') >> 2);
+}
+static_assert((HighBits >> 2) == Lanes * CaseBit);
 
 }  // namespace korvel::text

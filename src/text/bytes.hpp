@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <type_traits>
 
 namespace korvel::text {
@@ -69,6 +70,17 @@ inline void store_bytes(char* out, std::uint64_t value, std::size_t n) noexcept 
   } else {
     for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>(value >> (8 * i));
   }
+}
+
+// Byte-for-byte equality, with two loads per side for the short words the
+// tables hold instead of a call to memcmp.
+[[nodiscard]] constexpr bool same_bytes(std::string_view a, std::string_view b) noexcept {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  if (std::is_constant_evaluated() || n > 16) return a == b;
+  if (n <= 8) return load_bytes(a.data(), n) == load_bytes(b.data(), n);
+  return load_bytes(a.data(), 8) == load_bytes(b.data(), 8) &&
+         load_bytes(a.data() + n - 8, 8) == load_bytes(b.data() + n - 8, 8);
 }
 
 }  // namespace korvel::text

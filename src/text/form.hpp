@@ -22,6 +22,7 @@
 // KORVEL_CHECK_FACTS catch at every stage boundary (facts_hold).
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -34,6 +35,29 @@
 #include "text/word_hash.hpp"
 
 namespace korvel::text {
+
+// The text of a Form from one of its bytes to its end, as a view that only
+// a Form makes: whoever takes one may read the eight bytes before its end
+// and the eight from its end on, which the form's padding keeps inside its
+// buffer. It is passed as a string_view is, in two registers.
+class FormPart {
+ public:
+  [[nodiscard]] constexpr std::string_view view() const noexcept { return {data_, size_}; }
+  [[nodiscard]] constexpr std::size_t size() const noexcept { return size_; }
+  // The part from its byte `from` (at most size()) on, which ends where
+  // this one does and so is a part of the form too.
+  [[nodiscard]] constexpr FormPart after(std::size_t from) const noexcept {
+    assert(from <= size_);
+    return {data_ + from, size_ - from};
+  }
+
+ private:
+  friend class Form;
+  constexpr FormPart(const char* data, std::size_t size) noexcept : data_(data), size_(size) {}
+
+  const char* data_;
+  std::size_t size_;
+};
 
 class Form {
  public:
@@ -81,6 +105,11 @@ class Form {
   [[nodiscard]] std::size_t size() const noexcept { return size_; }
   [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
   [[nodiscard]] std::string_view view() const noexcept { return {data_, size_}; }
+  // The text from byte `from` (at most size()) on.
+  [[nodiscard]] FormPart part_from(std::size_t from) const noexcept {
+    assert(from <= size_);
+    return {data_ + from, size_ - from};
+  }
   [[nodiscard]] bool on_heap() const noexcept { return data_ != inline_text(); }
 
   // The text for writing in place, no further than size(); the facts are
@@ -162,8 +191,10 @@ class Form {
 
   // Replaces the text by `text`, as assign does, with no call to memcpy
   // for a text of up to 16 bytes: the fast path's spellings and rewrites.
+  // Every buffer holds those sixteen, the inline one and any larger one.
   void assign_short(std::string_view text) {
-    if (text.size() > 16 || capacity_ < 16) {
+    static_assert(InlineCapacity >= 16);
+    if (text.size() > 16) {
       assign(text);
       return;
     }

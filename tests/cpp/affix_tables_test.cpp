@@ -59,8 +59,8 @@ std::string_view scan_suffixes(std::string_view form, StemMode mode) {
       const std::string_view stem = form.substr(0, form.size() - row.entry.size());
       const std::size_t chars = characters(stem);
       if (chars < (conservative ? data::ConservativeMinStem : row.aggressive_min_stem)) continue;
-      if (chars < data::guard_min_stem(row.guard)) continue;
-      if (row.guard == data::SuffixGuard::NotAfterVrem && stem == data::NotAfterVremStem) continue;
+      if (chars < row.guard.min_stem) continue;
+      if (row.guard.not_after_vrem && stem == data::NotAfterVremStem) continue;
       form = stem;
       removed = true;
       break;

@@ -80,6 +80,22 @@ TEST(Form, EveryChangeKeepsThePaddingAndForgetsTheFacts) {
       {"keep_only", [](text::Form& f) { f.keep_only(f.view().substr(1, 3)); }},
       {"writable_data", [](text::Form& f) { f.writable_data()[0] = '?'; }},
       {"move", [](text::Form& f) { f = text::Form("moved in"); }},
+      // In sixteen-byte stores up to sixteen bytes, by assign past them.
+      {"assign_short",
+       [](text::Form& f) {
+         f.assign_short("ćup");
+         EXPECT_EQ(f.view(), "ćup");
+       }},
+      {"assign_short of 16 bytes",
+       [](text::Form& f) {
+         f.assign_short("šesnaest bajta!");
+         EXPECT_EQ(f.view(), "šesnaest bajta!");
+       }},
+      {"assign_short of 17 bytes",
+       [](text::Form& f) {
+         f.assign_short("sedamnaest bajtov");
+         EXPECT_EQ(f.view(), "sedamnaest bajtov");
+       }},
   };
   for (const auto& [name, change] : changes) {
     for (const std::string& start : {std::string("kuća, kuće"), longer}) {
@@ -114,6 +130,7 @@ TEST(Form, FactsAreWorkedOutFromTheBytes) {
     bool ascii;
     bool symbols;
   } cases[] = {
+      // each of at most sixteen bytes, as assign_16 takes
       {"", 0, true, false},      {"kuca", 4, true, false},
       {"kuća", 4, false, false}, {"najljepših,", 11, false, true},
       {"2024", 4, true, true},   {"\U00010D50ab?cdefgh", 10, false, true},
@@ -125,6 +142,17 @@ TEST(Form, FactsAreWorkedOutFromTheBytes) {
     EXPECT_EQ(form.has_symbols(), c.symbols) << c.text;
     EXPECT_EQ(form.hash(), text::hash_word(c.text)) << c.text;
     EXPECT_TRUE(form.facts_hold()) << c.text;
+  }
+  // assign_16 takes the same texts as two words with the facts the fast
+  // path found: they are kept, and must hold.
+  for (const auto& c : cases) {
+    const text::Bytes16 bytes = text::load_up_to_16(c.text.data(), c.text.size());
+    text::Form form;
+    form.assign_16(bytes.low, bytes.high, c.text.size(), c.ascii, c.chars, c.symbols);
+    EXPECT_EQ(form.view(), c.text);
+    EXPECT_TRUE(form.has_cached_chars() && form.has_cached_ascii() && form.has_cached_symbols()) << c.text;
+    EXPECT_TRUE(form.facts_hold()) << c.text;
+    EXPECT_EQ(form.bytes_from(form.size()), 0u) << c.text;
   }
 }
 

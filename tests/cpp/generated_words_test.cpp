@@ -23,7 +23,7 @@
 #include "fast_path_checks.hpp"
 #include "normalise/letter_rules.hpp"
 #include "normalise/normalise_spelling.hpp"
-#include "pipeline/fast_word.hpp"
+#include "pipeline/fast/fast_word.hpp"
 #include "pipeline/fold_case.hpp"
 #include "pipeline/irregular_forms.hpp"
 #include "pipeline/strip_prefix.hpp"
@@ -135,17 +135,7 @@ struct Reach {
 };
 
 bool guard_allows(data::SuffixGuard guard, std::string_view stem, std::size_t chars) {
-  switch (guard) {
-    case data::SuffixGuard::NoGuard:
-      return true;
-    case data::SuffixGuard::StemOfThree:
-      return chars >= 3;
-    case data::SuffixGuard::StemOfSeven:
-      return chars >= 7;
-    case data::SuffixGuard::NotAfterVrem:
-      return stem != "vrem";
-  }
-  return true;
+  return chars >= guard.min_stem && !(guard.not_after_vrem && stem == "vrem");
 }
 
 template <std::size_t N>
@@ -225,7 +215,7 @@ void expect_every_unshadowed_row(const std::array<data::Suffix, N>& list, int mo
     bool shadowed = false;
     for (std::size_t e = 0; e < r && !shadowed; ++e) {
       const data::Suffix& earlier = list[e];
-      shadowed = row.entry.ends_with(earlier.entry) && earlier.guard == data::SuffixGuard::NoGuard &&
+      shadowed = row.entry.ends_with(earlier.entry) && earlier.guard == data::NoGuard &&
                  earlier.min_stem <= row.min_stem + row.chars - earlier.chars;
     }
     EXPECT_EQ(reach.suffixes.contains({mode, row.entry}), !shadowed)
@@ -257,10 +247,10 @@ TEST(GeneratedWords, AgreeAndReachEveryRow) {
   // that takes any stem it leaves, unguarded; every other row is.
   expect_every_unshadowed_row(data::AggressiveSuffixes, 0, reach);
   expect_every_unshadowed_row(data::ConservativeSuffixes, 1, reach);
-  for (const data::SuffixGuard guard :
-       {data::SuffixGuard::StemOfThree, data::SuffixGuard::StemOfSeven, data::SuffixGuard::NotAfterVrem}) {
-    EXPECT_TRUE(reach.guards.contains({guard, true})) << static_cast<int>(guard);
-    EXPECT_TRUE(reach.guards.contains({guard, false})) << static_cast<int>(guard);
+  for (const data::SuffixRow& row : data::SuffixRows) {
+    if (row.guard == data::NoGuard) continue;
+    EXPECT_TRUE(reach.guards.contains({row.guard, true})) << row.entry;
+    EXPECT_TRUE(reach.guards.contains({row.guard, false})) << row.entry;
   }
   // A dialect row whose key the diacritic dictionary also holds is never
   // reached, by design; every other row is.

@@ -33,13 +33,11 @@ class SuffixCases : public testing::TestWithParam<Case> {};
 // the whole text of a form and on the part of one after a prefix ("naj",
 // whose bytes then come before the part): all must give the same.
 std::string_view stripped_in_form(const text::Form& form, std::size_t from, StemMode mode) {
-  const std::string_view part = form.view().substr(from);
-  return strip_suffixes_in_form(part, text::count_chars(part), mode);
+  return strip_suffixes_in_form(form.part_from(from), text::count_chars(form.view().substr(from)), mode);
 }
 
 std::string_view stripped_at_once(const text::Form& form, std::size_t from, StemMode mode) {
-  const std::string_view part = form.view().substr(from);
-  return strip_suffixes_at_once(part, text::count_chars(part), mode);
+  return strip_suffixes_at_once(form.part_from(from), text::count_chars(form.view().substr(from)), mode);
 }
 
 TEST_P(SuffixCases, StripsInBothModes) {

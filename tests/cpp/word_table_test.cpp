@@ -11,6 +11,7 @@
 #include "data/dialect_dictionary.hpp"
 #include "data/irregular_forms_table.hpp"
 #include "data/letter_rule_exceptions.hpp"
+#include "text/ascii.hpp"
 
 namespace korvel::data {
 namespace {
@@ -30,7 +31,7 @@ TEST(WordTable, FourFingerprintsAreComparedAtOnce) {
            Case{0x8000FFFF7FFF0001, 0x7FFF, 0x0000000080000000},
            Case{0x00FF00FE01000001, 0x0100, 0x0000000080000000},
        }) {
-    EXPECT_EQ(lanes_equal16(c.lanes, c.value), c.expected) << std::hex << c.lanes << " " << c.value;
+    EXPECT_EQ(text::lanes_equal16(c.lanes, c.value), c.expected) << std::hex << c.lanes << " " << c.value;
   }
 }
 

@@ -8,8 +8,8 @@
 
 #include "data/punctuation.hpp"
 #include "data/unicode_case.hpp"
-#include "pipeline/fast_stem.hpp"
-#include "pipeline/fast_word.hpp"
+#include "pipeline/fast/fast_stem.hpp"
+#include "pipeline/fast/fast_word.hpp"
 #include "pipeline/stemmer.hpp"
 #include "text/utf8.hpp"
 

@@ -17,6 +17,8 @@ namespace {
 
 using korvel::binding::contain;
 using korvel::binding::Owned;
+using korvel::binding::PendingError;
+using korvel::binding::take_pending_error;
 
 // fault(kind): raises inside the containment, as a fault of that kind would.
 PyObject* fault(PyObject*, PyObject* arg) {
@@ -132,14 +134,9 @@ std::string outcome_of(PyObject* namespace_dict, bool ran) {
     const char* utf8 = text ? PyUnicode_AsUTF8(text.get()) : nullptr;
     if (utf8 != nullptr) return std::string("ok: ") + utf8;
   }
-  PyObject* type = nullptr;
-  PyObject* value = nullptr;
-  PyObject* traceback = nullptr;
-  PyErr_Fetch(&type, &value, &traceback);
-  PyErr_NormalizeException(&type, &value, &traceback);
-  Owned owned_type{type}, owned_value{value}, owned_traceback{traceback};
-  std::string described = type != nullptr ? reinterpret_cast<PyTypeObject*>(type)->tp_name : "?";
-  Owned text{value != nullptr ? PyObject_Str(value) : nullptr};
+  const PendingError pending = take_pending_error();
+  std::string described = pending.type ? reinterpret_cast<PyTypeObject*>(pending.type.get())->tp_name : "?";
+  Owned text{pending.value ? PyObject_Str(pending.value.get()) : nullptr};
   const char* utf8 = text ? PyUnicode_AsUTF8(text.get()) : nullptr;
   if (utf8 != nullptr) described += std::string(": ") + utf8;
   PyErr_Clear();

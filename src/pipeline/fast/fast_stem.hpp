@@ -2,7 +2,7 @@
 // read_fast_word takes, giving what Stemmer::stem_staged gives for them.
 #pragma once
 
-#include "pipeline/fast_word.hpp"
+#include "pipeline/fast/fast_word.hpp"
 #include "pipeline/irregular_forms.hpp"
 #include "pipeline/stem_mode.hpp"
 #include "text/form.hpp"

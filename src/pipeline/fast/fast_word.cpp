@@ -1,4 +1,4 @@
-#include "pipeline/fast_word.hpp"
+#include "pipeline/fast/fast_word.hpp"
 
 #include <array>
 #include <cstdint>
@@ -146,12 +146,11 @@ std::uint64_t lanes_in(std::uint64_t word, const Continuations& set) noexcept {
   return found;
 }
 
-// A–Z up by 0x20, and the capitals' continuations up by one: no lane
-// carries into the next.
+// A–Z lowered, and the capitals' continuations up by one: no lane carries
+// into the next.
 std::uint64_t lowered(std::uint64_t word) noexcept {
-  const std::uint64_t upper = text::lanes_in_range_of_any(word, 'A', 'Z');
   const std::uint64_t capital = lanes_in(word, CapitalAfterC4) | lanes_in(word, CapitalAfterC5);
-  return word + (upper >> 2) + (capital >> 7);
+  return text::lanes_to_lower_of_any(word) + (capital >> 7);
 }
 
 #ifdef KORVEL_FAST_PATH_SSE2
@@ -265,9 +264,9 @@ FastWord read_fast_word_sse2(std::string_view word) noexcept {
     finish(read, bytes.low, bytes.high);
     return read;
   }
-  // A–Z up by 0x20, the capitals' continuations up by one.
-  const __m128i out =
-      _mm_add_epi8(lanes, _mm_or_si128(_mm_and_si128(upper, splat(0x20)), _mm_and_si128(capital, splat(0x01))));
+  // A–Z lowered (their case bit set), the capitals' continuations up by one.
+  const __m128i out = _mm_add_epi8(
+      lanes, _mm_or_si128(_mm_and_si128(upper, splat(text::CaseBit)), _mm_and_si128(capital, splat(0x01))));
   if (read.ascii) {
     read.rule_letters = static_cast<std::uint16_t>(bits(normalise::rule_letter_lanes(out, equal_lanes)));
   }

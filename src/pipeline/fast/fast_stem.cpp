@@ -1,4 +1,4 @@
-#include "pipeline/fast_stem.hpp"
+#include "pipeline/fast/fast_stem.hpp"
 
 #include <bit>
 #include <cstddef>
@@ -13,9 +13,9 @@
 #include "data/punctuation.hpp"
 #include "data/suffixes.hpp"
 #include "normalise/letter_rules.hpp"
-#include "pipeline/fast_spellings.hpp"
+#include "pipeline/fast/fast_spellings.hpp"
+#include "pipeline/fast/head_filter.hpp"
 #include "pipeline/finish_stem.hpp"
-#include "pipeline/head_filter.hpp"
 #include "pipeline/strip_punctuation.hpp"
 #include "text/bytes.hpp"
 
@@ -132,10 +132,6 @@ void respell(text::Form& form, const FastWord& word, const HeadFilter& head) noe
   form.cache_symbols(word.symbols);
 }
 
-}  // namespace
-
-namespace {
-
 // The head filter of the word's first two bytes.
 const HeadFilter& word_head(const FastWord& word) noexcept {
   return head_filter(static_cast<unsigned char>(word.low), static_cast<unsigned char>(word.low >> 8));
@@ -172,7 +168,7 @@ text::Form fast_stem(const FastWord word, const IrregularForms& irregular, StemM
   if (const std::uint64_t first_two = form.bytes_from(0) & FirstTwo; first_two != (word.low & FirstTwo)) {
     head = &head_filter(static_cast<unsigned char>(first_two), static_cast<unsigned char>(first_two >> 8));
   }
-  finish_filtered_stem(form, irregular, mode, *head);
+  finish_stem_at_once(form, irregular, mode, head->may_be_irregular(form.size()), head->prefixes);
   return form;
 }
 

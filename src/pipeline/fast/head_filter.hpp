@@ -4,7 +4,7 @@
 //
 // Most words are in none of the tables (the spelling table, the irregular
 // forms) and start with no prefix, and each lookup that can only miss
-// still costs a hash and a probe. Each byte falls in one of 32 classes (a
+// still costs a hash and a probe. Each byte falls in one of 30 classes (a
 // small letter each, the two leads of the Croatian letters, a continuation,
 // anything else); for each pair of classes a filter says which key lengths
 // the tables hold among keys whose first two bytes fall in those classes,
@@ -21,8 +21,8 @@
 
 #include "data/irregular_forms_table.hpp"
 #include "data/prefixes.hpp"
-#include "pipeline/fast_spellings.hpp"
-#include "pipeline/fast_word.hpp"
+#include "pipeline/fast/fast_spellings.hpp"
+#include "pipeline/fast/fast_word.hpp"
 
 namespace korvel {
 
@@ -44,7 +44,11 @@ static_assert(FastWordMaxBytes <= 16 && sizeof(HeadFilter) == 8 && data::Prefixe
 
 namespace detail {
 
-inline constexpr std::size_t HeadClasses = 32;
+// The 30 classes are numbered 0 to 29, and a pair's index steps by 32,
+// so that it is a shift and an add.
+inline constexpr std::size_t HeadClasses = 30;
+inline constexpr std::size_t HeadClassStride = 32;
+static_assert(HeadClasses <= HeadClassStride);
 
 consteval std::array<std::uint8_t, 256> head_classes() {
   std::array<std::uint8_t, 256> classes{};  // 0: a byte no key starts with a run of
@@ -52,6 +56,9 @@ consteval std::array<std::uint8_t, 256> head_classes() {
   classes[0xC4] = 27;
   classes[0xC5] = 28;
   for (int byte = 0x80; byte <= 0xBF; ++byte) classes[byte] = 29;
+  for (const std::uint8_t c : classes) {
+    if (c >= HeadClasses) throw "a byte class past HeadClasses";
+  }
   return classes;
 }
 
@@ -60,15 +67,15 @@ inline constexpr std::array<std::uint8_t, 256> HeadClassOf = head_classes();
 // The filter's index for a text whose first two bytes are `first` and
 // `second` (zero for a one-byte text).
 [[nodiscard]] constexpr std::size_t head_index(unsigned char first, unsigned char second) noexcept {
-  return HeadClassOf[first] * HeadClasses + HeadClassOf[second];
+  return HeadClassOf[first] * HeadClassStride + HeadClassOf[second];
 }
 
 [[nodiscard]] constexpr std::size_t head_index(std::string_view key) noexcept {
   return head_index(static_cast<unsigned char>(key[0]), key.size() > 1 ? static_cast<unsigned char>(key[1]) : 0);
 }
 
-consteval std::array<HeadFilter, HeadClasses * HeadClasses> head_filters() {
-  std::array<HeadFilter, HeadClasses * HeadClasses> filters{};
+consteval std::array<HeadFilter, HeadClasses * HeadClassStride> head_filters() {
+  std::array<HeadFilter, HeadClasses * HeadClassStride> filters{};
   for (const auto& entry : FastSpellings.entries()) {
     if (entry.key.empty()) throw "an empty spelling key";
     if (entry.key.size() <= FastWordMaxBytes) {
@@ -90,7 +97,7 @@ consteval std::array<HeadFilter, HeadClasses * HeadClasses> head_filters() {
   return filters;
 }
 
-inline constexpr std::array<HeadFilter, HeadClasses* HeadClasses> HeadFilters = head_filters();
+inline constexpr std::array<HeadFilter, HeadClasses* HeadClassStride> HeadFilters = head_filters();
 
 // Every key passes its own filter: a lookup the filter rules out misses.
 consteval bool filters_admit_every_key() {
