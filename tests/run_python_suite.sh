@@ -73,8 +73,11 @@ if [ "$where" = chroot ]; then
   tree_into_root "$chroot_dir$work"
   run_as_root mkdir -p "$chroot_dir$work/wheels"
   run_as_root cp "$KORVEL_DIST"/korvel-*.whl "$chroot_dir$work/wheels/"
-  exec "${chroot_tool[@]}" run env KORVEL_DIST="$work/wheels" KORVEL_REFERENCE_STEMS="$work/reference-stems" \
-    bash "$work/korvel/tests/run_python_suite.sh" "${thirdparty[@]}" "$python" "/root/$name" "$@"
+  # Not exec: the EXIT trap removes this run's temporary folder.
+  status=0
+  "${chroot_tool[@]}" run env KORVEL_DIST="$work/wheels" KORVEL_REFERENCE_STEMS="$work/reference-stems" \
+    bash "$work/korvel/tests/run_python_suite.sh" "${thirdparty[@]}" "$python" "/root/$name" "$@" || status=$?
+  exit "$status"
 fi
 
 pytest_environment=() probe_options=() host_pip=()
