@@ -3,7 +3,7 @@
 # clone of this one that the user owns, with a home of its own, Debian's own
 # python3 first on PATH and nothing else of this environment but CI and the
 # network settings: first the README's install command, then COMMAND
-# (default: the README's test command, the host tier). Then it checks what
+# (default: the README's test command). Then it checks what
 # the run left: the user's pip freeze and pip list --user are unchanged,
 # nothing in the home is newer than a stamp taken before but pip's cache and
 # the korvel cache folder, and the clone's git status is clean. With

@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
-# The README's test command. Without arguments it runs the host tier: the
-# C++ tests, the x86-64 stable-ABI wheel, and the Python tests on every
-# CPython from 3.11 on that this machine has (the third-party recipes on the
-# oldest). With --all it runs the full tier, as CI does. Every step, what it
-# needs and its tier are listed in tests/steps.py (`--list`); arguments after
-# `--` go to every pytest run. It installs the Debian packages the steps need
+# The README's test command. Without arguments it runs the host tier, with
+# --all the full tier, as CI does (both described in CONTRIBUTING.md, "Test
+# tiers"). Every step, what it needs and its tier are listed in
+# tests/steps.py (`--list`); arguments after `--` go to every pytest run. It installs the Debian packages the steps need
 # when it can (as root or through `sudo -n`), and otherwise stops at once
 # with the one apt-get line to run as root.
 #

@@ -13,10 +13,9 @@
 #      has;
 #   4. the Python tests on its python3 (3.13), that wheel installed, and
 #      that wheel's corpus stems on it against the reference stems of the
-#      host's stable-ABI wheel (tools/lib.sh: reference_stems).
-# Where the root cannot be made here (no root, no debootstrap, too little
-# disk), it is recorded as not run; under CI=true that fails. The rest of
-# the arguments go to pytest.
+#      host's stable-ABI wheel, by tests/run_python_suite.sh as on the host.
+# The root is the one the step debian-13-root made. The rest of the
+# arguments go to pytest.
 #
 #     bash tests/run_debian13.sh [PYTEST_ARGS...]
 set -euo pipefail
@@ -43,30 +42,17 @@ if [ "${1:-}" = --inside ]; then
   bash tools/build_wheel_abi3.sh
 
   echo "== the Python tests on $(python3 --version) ($(command -v python3))"
-  KORVEL_REFERENCE_STEMS=$HOME/reference-stems bash tests/run_python_suite.sh python3 build/venv-debian-13 "$@"
+  KORVEL_REFERENCE_STEMS=$HOME/work/reference-stems bash tests/run_python_suite.sh python3 build/venv-debian-13 "$@"
   exit 0
 fi
 
 root_tool=(bash tools/testing_chroot.sh --debian-13)
-status=0
-"${root_tool[@]}" make || status=$?
-if [ "$status" = 2 ]; then
-  not_run "the Debian 13 step" "the Debian 13 root cannot be made here (see above)" || exit 1
-  exit 0
-elif [ "$status" != 0 ]; then
-  exit "$status"
-fi
 root=$("${root_tool[@]}" dir)
-reference=$(reference_stems)
 
 # A fresh copy of the tree's files, and the reference stems, in the user's home.
-home=$root/home/korvel
-run_as_root rm -rf "$home/korvel" "$home/reference-stems"
-run_as_root mkdir -p "$home/korvel"
-copy_tree_as_root "$home/korvel"
-run_as_root cp -r "$reference" "$home/reference-stems"
-"${root_tool[@]}" run chown -R korvel:korvel /home/korvel/korvel /home/korvel/reference-stems
+tree_into_root "$root/home/korvel/work"
+"${root_tool[@]}" run chown -R korvel:korvel /home/korvel/work
 
 "${root_tool[@]}" run setpriv --reuid=korvel --regid=korvel --init-groups \
   env HOME=/home/korvel USER=korvel LOGNAME=korvel ${CI:+CI=$CI} \
-  bash -c 'cd "$HOME/korvel" && exec bash tests/run_debian13.sh --inside "$@"' - "$@"
+  bash -c 'cd "$HOME/work/korvel" && exec bash tests/run_debian13.sh --inside "$@"' - "$@"

@@ -10,15 +10,10 @@ it is in. The README's test command (tests/run_all.sh) runs it.
     python3 tests/steps.py ... --jobs 1  one step at a time, its output shown as it runs
     python3 tests/steps.py ... -- PYTEST_ARGS   passed to every pytest run
 
-The host tier is what concerns this machine: the C++ tests, the x86-64
-stable-ABI wheel, and the Python tests on every CPython from 3.11 on that
-tools/find_pythons.sh finds, the third-party recipes on the oldest. The full
-tier adds the style check, the figures redrawn, CPython 3.14 and 3.15 in a
-Debian testing chroot, the Debian 13 step (its compilers and python3, as an
-ordinary user, in a Debian 13 root), free-threaded 3.13 and its wheel, aarch64 cross-built
-and under emulation, the musl wheel (built with zig's C++) on a musl CPython
-of its own build, the scalar build, the sanitizers, fuzzing and the
-benchmarks' smoke runs.
+What each tier holds is described once, in CONTRIBUTING.md ("Test tiers");
+`--list` gives every step. The order the steps run in is stated here alone,
+by each step's `needs`: the scripts make nothing that another step makes,
+and one run alone without it names the step to run first.
 
 Two steps run at once (--jobs): one step rarely keeps every core busy (it
 waits on downloads, or on its one slowest test file), so two side by side
@@ -101,35 +96,47 @@ def sh(*parts: str) -> list[str]:
     return ["bash", *parts]
 
 
-def interpreters(free_threaded: bool = False) -> list[str]:
-    """The CPython interpreters that tools/find_pythons.sh finds, oldest first."""
-    arguments = ["--free-threaded"] if free_threaded else []
+def interpreters() -> list[tuple[str, str]]:
+    """The CPython interpreters that tools/find_pythons.sh finds, oldest
+    first, each as (3.N, its path)."""
     found = subprocess.run(
-        ["bash", str(ROOT / "tools" / "find_pythons.sh"), *arguments], capture_output=True, text=True, check=False
+        ["bash", str(ROOT / "tools" / "find_pythons.sh"), "--minors"], capture_output=True, text=True, check=False
     )
     sys.stderr.write(found.stderr)
-    return found.stdout.split()
+    return [tuple(line.split(" ", 1)) for line in found.stdout.splitlines()]
 
 
-def minor_of(python: str) -> str:
-    return subprocess.run(
-        [python, "-c", "import sys; print(f'{sys.version_info[0]}.{sys.version_info[1]}')"],
-        capture_output=True,
-        text=True,
-        check=True,
-    ).stdout.strip()
-
-
-def debian_python_packages(python: str) -> tuple[str, ...]:
+def debian_python_packages(python: str, minor: str) -> tuple[str, ...]:
     """Debian's own interpreters need their headers and venv module."""
-    real = os.path.realpath(python)
-    if real.startswith("/usr/bin/python3."):
-        minor = minor_of(python)
+    if os.path.realpath(python).startswith("/usr/bin/python3."):
         return (f"python{minor}-dev", f"python{minor}-venv")
     return ()
 
 
-def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
+def wheel_step(name: str, what: str, script: str, preparation: str) -> Step:
+    """A wheel beside the stable-ABI one, which its preparation makes
+    possible: after the wheel step, which starts dist/ afresh."""
+    return Step(
+        name,
+        "full",
+        what + " into dist/",
+        sh(script),
+        packages=BUILD_PACKAGES,
+        needs=(preparation, "wheel"),
+        writes=(DIST,),
+    )
+
+
+def python_tests(name: str, what: str, suite: list[str], **options) -> Step:
+    """The Python tests on one interpreter (tests/run_python_suite.sh): the
+    wheel in dist/ that it takes, its corpus stems against the reference."""
+    options.setdefault("needs", ("wheel",))
+    tier = options.pop("tier", "full")
+    return Step(name, tier, what, sh("tests/run_python_suite.sh", *suite), reads=(DIST,), **options)
+
+
+def all_steps(pythons: list[tuple[str, str]], pytest_args: list[str]) -> list[Step]:
+    oldest = pythons[0][1] if pythons else "python3"
     steps = [
         Step(
             "style",
@@ -147,7 +154,7 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             "cpp",
             "host",
             "the C++ unit tests (preset tests: warnings as errors, facts checked)",
-            sh("tests/run_cpp_preset.sh", "tests", pythons[0] if pythons else "python3"),
+            sh("tests/run_cpp_preset.sh", "tests", oldest),
             packages=BUILD_PACKAGES,
         ),
         Step(
@@ -197,18 +204,15 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             "sysroot",
             "full",
             "the arm64 sysroot in the cache folder (once), the cross compiler and qemu",
-            sh("tools/aarch64_sysroot.sh", "path"),
+            sh("tools/aarch64_sysroot.sh", "make"),
             packages=("g++-aarch64-linux-gnu", "qemu-user-static"),
             background=True,
         ),
-        Step(
+        wheel_step(
             "wheel-3.13t",
-            "full",
-            "the free-threaded 3.13 wheel (cp313-cp313t) into dist/",
-            sh("tools/build_wheel_free_threaded.sh"),
-            packages=BUILD_PACKAGES,
-            needs=("python-3.13t-build", "wheel"),  # after the wheel step, which starts dist/ afresh
-            writes=(DIST,),
+            "the free-threaded 3.13 wheel (cp313-cp313t)",
+            "tools/build_wheel_free_threaded.sh",
+            "python-3.13t-build",
         ),
         Step(
             "musl-python-build",
@@ -218,50 +222,36 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             packages=("gcc", "make", "binutils", "xz-utils"),
             background=True,
         ),
-        Step(
+        wheel_step(
             "wheel-musl",
-            "full",
-            "the x86-64 musl stable-ABI wheel (cp311-abi3, musllinux_1_2), built with zig's C++, into dist/",
-            sh("tools/build_wheel_musl.sh"),
-            packages=BUILD_PACKAGES,
-            needs=("musl-python-build", "wheel"),  # after the wheel step, which starts dist/ afresh
-            writes=(DIST,),
+            "the x86-64 musl stable-ABI wheel (cp311-abi3, musllinux_1_2), built with zig's C++,",
+            "tools/build_wheel_musl.sh",
+            "musl-python-build",
         ),
-        Step(
-            "wheel-aarch64",
-            "full",
-            "the aarch64 stable-ABI wheel, cross-built, into dist/",
-            sh("tools/build_wheel_aarch64.sh"),
-            packages=BUILD_PACKAGES,
-            needs=("sysroot", "wheel"),  # after the wheel step, which starts dist/ afresh
-            writes=(DIST,),
+        wheel_step(
+            "wheel-aarch64", "the aarch64 stable-ABI wheel, cross-built,", "tools/build_wheel_aarch64.sh", "sysroot"
         ),
     ]
-    for index, python in enumerate(pythons):
-        minor = minor_of(python)
+    for index, (minor, python) in enumerate(pythons):
         suite = ["--thirdparty"] if index == 0 else []
         steps.append(
-            Step(
+            python_tests(
                 f"python-{minor}",
-                "host",
                 f"the Python tests on {minor} ({python})"
                 + (", with the third-party recipes" if suite else "")
                 + ", the stable-ABI wheel installed",
-                sh("tests/run_python_suite.sh", *suite, python, f"build/venv-{minor}", *pytest_args),
-                packages=BUILD_PACKAGES + debian_python_packages(python) + (RECIPE_PACKAGES if suite else ()),
-                needs=("wheel",),
-                reads=(DIST,),
+                [*suite, python, f"build/venv-{minor}", *pytest_args],
+                tier="host",
+                packages=BUILD_PACKAGES + debian_python_packages(python, minor) + (RECIPE_PACKAGES if suite else ()),
             )
         )
     for minor in ("3.14", "3.15"):
         steps.append(
-            Step(
+            python_tests(
                 f"python-{minor}",
-                "full",
                 f"the Python tests on {minor} in the testing chroot, the stable-ABI wheel installed",
-                sh("tests/run_chroot_python.sh", minor, *pytest_args),
+                ["--on", "chroot", f"python{minor}", f"build/venv-{minor}", *pytest_args],
                 needs=("chroot", "wheel"),
-                reads=(DIST,),
             )
         )
     steps += [
@@ -274,63 +264,49 @@ def all_steps(pythons: list[str], pytest_args: list[str]) -> list[Step]:
             needs=("debian-13-root", "wheel"),  # the wheel's stems are the reference
             reads=(DIST,),
         ),
-        Step(
+        python_tests(
             "python-3.13t",
-            "full",
             "the Python tests on free-threaded 3.13, its wheel installed",
-            sh(
-                "-c",
-                "python=$(bash tools/build_free_threaded_python.sh) &&"
-                ' exec bash tests/run_python_suite.sh "$python" build/venv-3.13t "$@"',
-                "-",
-                *pytest_args,
-            ),
+            ["made:python-3.13t-build", "build/venv-3.13t", *pytest_args],
             packages=BUILD_PACKAGES,
             needs=("wheel-3.13t", "wheel"),
             # mypy's newest releases need packages that have no free-threaded
             # wheels yet; pip then falls back to a mypy that does not need them.
             environment={"PIP_ONLY_BINARY": "ast-serialize,librt"},
-            reads=(DIST,),
         ),
-        Step(
+        python_tests(
             "musl",
-            "full",
             "the Python tests on the musl CPython, its wheel installed, and its corpus stems against the glibc wheel's",
-            sh("tests/run_musl.sh", *pytest_args),
+            ["--on", "musl", "made:musl-python-build", "build/venv-musl", *pytest_args],
             packages=BUILD_PACKAGES,
             needs=("wheel-musl", "wheel"),
-            reads=(DIST,),
         ),
         Step(
             "aarch64-cpp",
             "full",
             "the C++ unit tests, cross-built for aarch64, under qemu",
-            sh("tests/run_aarch64.sh", "cpp"),
+            sh("tests/run_aarch64.sh"),
             packages=BUILD_PACKAGES,
             needs=("sysroot", "wheel-aarch64"),
             reads=(DIST,),
         ),
-        Step(
+        python_tests(
             "aarch64-python",
-            "full",
             "the Python tests with the recipes on the emulated aarch64 CPython 3.11, its wheel installed",
-            sh("tests/run_aarch64.sh", "python", *pytest_args),
+            ["--thirdparty", "--on", "qemu", "--no-stems", "python3.11", "build/venv-aarch64", *pytest_args],
             needs=("aarch64-cpp", "wheel-aarch64", "wheel"),
-            reads=(DIST,),
         ),
-        Step(
+        python_tests(
             "aarch64-stems",
-            "full",
             "the corpus stems on aarch64, both modes, against the x86-64 wheel's",
-            sh("tests/run_aarch64.sh", "stems"),
+            ["--on", "qemu", "--stems-only", "python3.11", "build/venv-aarch64"],
             needs=("aarch64-python", "wheel"),
-            reads=(DIST,),
         ),
         Step(
             "scalar",
             "full",
             "the C++ unit tests with the fast path's scalar form (preset scalar)",
-            sh("tests/run_cpp_preset.sh", "scalar", pythons[0] if pythons else "python3"),
+            sh("tests/run_cpp_preset.sh", "scalar", oldest),
             packages=BUILD_PACKAGES,
         ),
         Step(

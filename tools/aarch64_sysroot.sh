@@ -3,9 +3,11 @@
 # tested in under user-mode emulation (qemu-aarch64-static), made once and
 # kept in the cache folder:
 #
-#     bash tools/aarch64_sysroot.sh host-tools   installs the cross compiler and qemu when
-#                                                missing (as root, or fails saying what to run)
-#     bash tools/aarch64_sysroot.sh path         makes it if missing; prints its folder
+#     bash tools/aarch64_sysroot.sh make         installs the cross compiler and qemu when
+#                                                missing (as root) and makes the sysroot if
+#                                                missing; prints its folder (the sysroot step)
+#     bash tools/aarch64_sysroot.sh path         prints its folder; without the sysroot, the
+#                                                cross compiler or qemu it names the step to run
 #     bash tools/aarch64_sysroot.sh run CMD ...  runs an aarch64 program under emulation
 #                                                (CMD is looked up in the sysroot's
 #                                                /usr/bin when it has no slash)
@@ -161,18 +163,34 @@ ensure_sysroot() {
   [ "$(cat "$SYSROOT/usr/bin/python3.11")" = "$(wrapper_text)" ] || write_wrapper "$SYSROOT"
 }
 
+# The sysroot and the host's tools as the sysroot step left them; the
+# wrapper brought up to date, which is no making.
+made() {
+  local tool
+  for tool in "${HOST_TOOLS[@]}"; do
+    command -v "$tool" >/dev/null || run_first sysroot "$tool" || return 1
+  done
+  [ -f "$SYSROOT/.korvel-packages" ] || run_first sysroot "the arm64 sysroot $SYSROOT" || return 1
+  ensure_sysroot
+}
+
 case "${1:-}" in
-  host-tools)
-    host_tools
+  make)
+    if ! host_tools; then
+      not_run "the arm64 sysroot" "no cross compiler or qemu (see above)" || exit 1
+      exit 0
+    fi
+    ensure_sysroot || exit 1
+    echo "$SYSROOT"
     ;;
   path)
-    ensure_sysroot || exit 1
+    made || exit 1
     echo "$SYSROOT"
     ;;
   run)
     shift
     [ $# -gt 0 ] || { echo "usage: $0 run CMD [ARG ...]" >&2; exit 2; }
-    ensure_sysroot || exit 1
+    made || exit 1
     program=$1
     shift
     [[ "$program" == */* ]] || program=$SYSROOT/usr/bin/$program
@@ -183,7 +201,7 @@ case "${1:-}" in
     exec "$QEMU" -cpu "$QEMU_CPU_MODEL" -L "$SYSROOT" "$program" "$@"
     ;;
   *)
-    echo "usage: $0 host-tools | path | run CMD [ARG ...]" >&2
+    echo "usage: $0 make | path | run CMD [ARG ...]" >&2
     exit 2
     ;;
 esac

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Makes a CPython 3.11 that runs on musl (Debian's musl 1.2.3) in the cache
-# folder, unless it is there already, and prints its interpreter's path:
+# folder, unless it is there already, and prints its interpreter's path (the
+# step musl-python-build of tests/steps.py):
 #
 #     bash tools/build_musl_python.sh
 #
-# korvel's musllinux wheel is tested on it (tests/run_musl.sh). It is built
+# It records the interpreter and the unpacked musl for the steps that use
+# them (tools/lib.sh: `prepared musl-python-build`, `prepared
+# musl-python-build:musl`).
+# korvel's musllinux wheel is tested on it (tests/run_python_suite.sh --on musl). It is built
 # with the host's gcc against Debian's musl and musl-dev, unpacked with
 # `dpkg-deb -x` into the interpreter's own folder, whose loader the
 # interpreter names as its program interpreter: nothing is installed on the
@@ -21,8 +25,9 @@
 # imports. Its pip installs from folders of wheels, which the host's pip
 # fills (it has no ssl to reach an index).
 #
-# Exits 2, saying why, when it cannot be made here (not x86-64, no gcc, no
-# apt-get or dpkg-deb, a source that cannot be fetched or does not match).
+# Where it cannot be made here (not x86-64, no gcc, no apt-get or dpkg-deb,
+# a source that cannot be fetched or does not match) it says why and records
+# itself as not run (tools/lib.sh: not_run).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tools/lib.sh
@@ -53,15 +58,7 @@ OPTIMISE="-O2 -Wall"
 # is made again.
 LAYOUT=3
 
-mode=python
-case "${1:-}" in
-  "") ;;
-  --musl) mode=musl ;;
-  *)
-    echo "usage: $0 [--musl]" >&2
-    exit 2
-    ;;
-esac
+[ $# = 0 ] || { echo "usage: $0" >&2; exit 2; }
 
 prefix=$KORVEL_CACHE/python/$VERSION-musl
 python=$prefix/bin/python3.11
@@ -70,18 +67,22 @@ base=$KORVEL_CACHE/musl
 musl=$base/root-${MUSL_PACKAGES[0]#musl=}
 stamp="$LAYOUT $PYTHON_SHA256 $ZLIB_SHA256 $XZ_SHA256 ${MUSL_PACKAGES[*]}"
 
+# It cannot be made here: the steps that need it are then not run either.
 cannot() {
   echo "musl CPython: $*" >&2
-  exit 2
+  not_run "the musl CPython" "$*" || exit 1
+  exit 0
 }
 
-if [ "$mode" = python ] && [ "$(cat "$prefix/.korvel-made" 2>/dev/null)" = "$stamp" ] && [ -x "$python" ]; then
+made() {
+  record_prepared musl-python-build:musl "$musl"
+  record_prepared musl-python-build "$python"
   echo "$python"
   exit 0
-fi
-if [ "$mode" = musl ] && [ "$(cat "$musl/.korvel-packages" 2>/dev/null)" = "${MUSL_PACKAGES[*]}" ]; then
-  echo "$musl"
-  exit 0
+}
+if [ "$(cat "$prefix/.korvel-made" 2>/dev/null)" = "$stamp" ] && [ -x "$python" ] &&
+  [ "$(cat "$musl/.korvel-packages" 2>/dev/null)" = "${MUSL_PACKAGES[*]}" ]; then
+  made
 fi
 
 [ "$(uname -m)" = x86_64 ] || cannot "is made on x86-64 only, not on $(uname -m)"
@@ -255,11 +256,7 @@ mkdir -p "$base"
 exec 9>"$base/.lock"
 flock 9
 [ "$(cat "$musl/.korvel-packages" 2>/dev/null)" = "${MUSL_PACKAGES[*]}" ] || make_musl
-if [ "$mode" = musl ]; then
-  echo "$musl"
-  exit 0
-fi
 if [ "$(cat "$prefix/.korvel-made" 2>/dev/null)" != "$stamp" ] || [ ! -x "$python" ]; then
   make_python
 fi
-echo "$python"
+made

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds korvel's wheel for aarch64 Linux into dist/, beside the
 # x86-64 one: the same cp311-abi3 wheel, built with g++-aarch64-linux-gnu
-# against the arm64 sysroot of tools/aarch64_sysroot.sh, repaired by
+# against the arm64 sysroot that the sysroot step made, repaired by
 # auditwheel and checked to carry the manylinux2014 (manylinux_2_17) tag.
 # It leaves any other wheel in dist/ as it is. Where the cross compiler is
 # newer than that platform allows (Debian 13's is g++ 14), it builds with
@@ -18,12 +18,7 @@ source tools/lib.sh
 
 PLATFORM=manylinux_2_17_aarch64
 
-if ! bash tools/aarch64_sysroot.sh host-tools; then
-  not_run "the aarch64 wheel" "no cross compiler or qemu (see above)" || exit 1
-  exit 0
-fi
-KORVEL_AARCH64_SYSROOT=$(bash tools/aarch64_sysroot.sh path)
-export KORVEL_AARCH64_SYSROOT
+use_aarch64_sysroot || exit 1
 
 oldest=$(oldest_python) || exit 1
 python=$(make_venv "$oldest" build/venv-aarch64-wheel)

@@ -3,18 +3,14 @@
 # dist/, beside the stable-ABI wheel, repaired by auditwheel to the
 # manylinux2014 tag (manylinux_2_17) and checked. A free-threaded CPython
 # cannot load stable-ABI extensions, so it needs a wheel of its own. The
-# interpreter is made in the cache folder first when it is missing
-# (tools/build_free_threaded_python.sh); where it cannot be made here, the
-# step is recorded as not run (under CI=true it fails).
+# interpreter is the one the step python-3.13t-build made in the cache
+# folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib.sh
 
 PLATFORM="manylinux_2_17_$(uname -m)"
-if ! python=$(bash tools/build_free_threaded_python.sh); then
-  not_run "the free-threaded wheel (cp313t)" "no free-threaded CPython could be made here" || exit 1
-  exit 0
-fi
+python=$(prepared python-3.13t-build) || exit 1
 tag=$("$python" -c 'import sys; print(f"cp{sys.version_info[0]}{sys.version_info[1]}t")')
 
 # auditwheel and patchelf in a venv of the interpreter's own, in the clone.

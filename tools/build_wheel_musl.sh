@@ -14,8 +14,8 @@
 #
 # zig comes from tools/zig_toolchain.sh (ziglang from PyPI, pinned in
 # requirements/zig.txt). The extension is compiled against the headers of
-# the musl CPython of tools/build_musl_python.sh, and Debian's musl comes
-# unpacked from tools/build_musl_python.sh --musl.
+# the musl CPython that the step musl-python-build made, and checked against
+# the Debian musl it unpacked.
 #
 # Two things auditwheel does not do on a glibc host are done here: it looks
 # for musl only at /lib/libc.musl-*.so.1, so its look-up is pointed at the
@@ -36,17 +36,13 @@ if [ "$(uname -m)" != x86_64 ]; then
   not_run "the musllinux wheel" "it is built on x86-64 only" || exit 1
   exit 0
 fi
-if ! musl=$(bash tools/build_musl_python.sh --musl); then
-  not_run "the musllinux wheel" "Debian's musl could not be had here (see above)" || exit 1
-  exit 0
-fi
+musl=$(prepared musl-python-build:musl) || exit 1
+python_musl=$(prepared musl-python-build) || exit 1
 loader=$musl/lib/ld-musl-x86_64.so.1
-
 oldest=$(oldest_python) || exit 1
-python_musl=$(bash tools/build_musl_python.sh) || exit 1
 
 # The compilers, archiver and CMake toolchain file, in the build folder
-# (tests/run_musl.sh builds the probe and the source builds with them).
+# (the Python tests on musl build the probe and the source builds with them).
 # Programs link to musl dynamically like the extension (zig would link them
 # statically, with the whole of musl built for that).
 if ! toolchain=$(bash tools/zig_toolchain.sh "$TARGET" build/musl-toolchain -dynamic); then
@@ -133,5 +129,44 @@ case "$(basename "$wheel")" in
     exit 1
     ;;
 esac
-bash tests/run_musl.sh --check-wheel "$wheel" "$musl"
+# The checks above the tag's: nothing copied in, NEEDED musl's libc alone,
+# every libc symbol left undefined defined by the musl it is tested on.
+check_wheel() {
+  local wheel=$1 musl=$2 work names extension needed
+  work=$(mktemp -d)
+  # shellcheck disable=SC2064
+  trap "rm -rf '$work'" RETURN
+  names=$(python3 -m zipfile -l "$wheel" | awk 'NR > 1 { print $1 }')
+  if grep -q '\.libs/' <<<"$names"; then
+    echo "musl wheel: auditwheel copied libraries into $wheel:" $(grep '\.libs/' <<<"$names") >&2
+    return 1
+  fi
+  [ "$(grep -c '\.so' <<<"$names")" = 1 ] || { echo "musl wheel: not one extension in $wheel: $names" >&2; return 1; }
+  python3 -m zipfile -e "$wheel" "$work"
+  extension=$(find "$work" -name '*.so')
+  needed=$(readelf -d "$extension" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+  if [ "$needed" != "$LIBC " ]; then
+    echo "musl wheel: $(basename "$extension") needs ${needed:-nothing}, not $LIBC alone" >&2
+    return 1
+  fi
+  # Undefined symbols (strong and weak) but the interpreter's (Py*, _Py*)
+  # against the ones musl's libc.so defines. A weak one may be missing (it is then null, and the code that
+  # uses it checks); a strong one may not.
+  readelf --dyn-syms -W "$musl/lib/x86_64-linux-musl/libc.so" |
+    awk '$7 != "UND" && $8 != "" { sub(/@.*/, "", $8); print $8 }' | sort -u >"$work/musl.defined"
+  readelf --dyn-syms -W "$extension" | awk '$7 == "UND" && $8 != "" { sub(/@.*/, "", $8); print $5, $8 }' |
+    grep -Ev ' _?Py' | sort -u -k2 >"$work/undefined"
+  local missing weak_missing
+  missing=$(awk '$1 != "WEAK" { print $2 }' "$work/undefined" | comm -23 - "$work/musl.defined")
+  weak_missing=$(awk '$1 == "WEAK" { print $2 }' "$work/undefined" | comm -23 - "$work/musl.defined")
+  if [ -n "$missing" ]; then
+    echo "musl wheel: $(basename "$extension") needs symbols that $musl's libc lacks:" $missing >&2
+    return 1
+  fi
+  echo "musl wheel: $(basename "$wheel"): nothing copied in, NEEDED $LIBC alone," \
+    "$(wc -l <"$work/undefined") undefined symbols, all in the libc of musl ${musl##*/root-}" \
+    "${weak_missing:+(weak, absent and so null: $(echo $weak_missing))}"
+}
+
+check_wheel "$wheel" "$musl"
 echo "$wheel"

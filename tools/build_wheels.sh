@@ -4,13 +4,15 @@
 # stable-ABI wheel, cross-built, each repaired to manylinux_2_17 and checked;
 # and the x86-64 musl stable-ABI wheel, built with zig's C++, repaired to
 # musllinux_1_2 and checked. These need the free-threaded CPython, the arm64
-# sysroot and Debian's musl, which it makes in the cache folder first. These
-# are steps of tests/steps.py, which this runs.
+# sysroot and Debian's musl, which their steps make in the cache folder
+# first: these are steps of tests/steps.py, which this runs.
 #
 # Before it builds anything, it says which wheels it cannot build here, for
-# want of a Debian package that only root can install or of a tool, with
-# the one line that would let it; then it builds the rest. It exits non-zero
-# only when a build fails, never for a wheel it said it would skip.
+# want of a Debian package that only root can install, with the one line
+# that would let it; then it builds the rest. A wheel whose interpreter or
+# tool cannot be had here (pyenv's python-build, say) is named at the end,
+# under "Not run here". It exits non-zero only when a build fails, never
+# for a wheel it could not build here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib.sh
@@ -46,10 +48,6 @@ for entry in "${WHEELS[@]}"; do
   if [ -n "$missing" ]; then
     echo "build_wheels: not building $what: it needs Debian packages that only root can install;" \
       "as root: apt-get install -y --no-install-recommends $missing" >&2
-    continue
-  fi
-  if [ "$what" = "the free-threaded 3.13 wheel" ] && ! why=$(bash tools/build_free_threaded_python.sh --check 2>&1); then
-    echo "build_wheels: not building $what: $why" >&2
     continue
   fi
   steps+=("${wheel_steps[@]}")

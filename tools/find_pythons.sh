@@ -9,14 +9,16 @@
 #
 #     bash tools/find_pythons.sh                  the builds with the GIL
 #     bash tools/find_pythons.sh --free-threaded  only the free-threaded builds
+#     bash tools/find_pythons.sh --minors         each line "3.N PATH" (tests/steps.py)
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-want_free_threaded=0
+want_free_threaded=0 minors=0
 case "${1:-}" in
   "") ;;
   --free-threaded) want_free_threaded=1 ;;
-  *) echo "usage: $0 [--free-threaded]" >&2; exit 2 ;;
+  --minors) minors=1 ;;
+  *) echo "usage: $0 [--free-threaded | --minors]" >&2; exit 2 ;;
 esac
 
 candidates=()
@@ -68,6 +70,11 @@ fi
 found=()
 for minor in $(printf '%s\n' "${!newest[@]}" | sort); do
   found+=("${version_of[$minor]} (${newest[$minor]#* })")
-  echo "${newest[$minor]#* }"
+  path=${newest[$minor]#* }
+  if [ "$minors" = 1 ]; then
+    echo "$(python_minor "$path") $path"
+  else
+    echo "$path"
+  fi
 done
 echo "find_pythons: $kind $(IFS=,; echo "${found[*]}" | sed 's/,/, /g')" >&2

@@ -8,7 +8,15 @@
 #   run_as_root CMD...    runs CMD as root: directly, or through `sudo -n`
 #   not_run WHAT WHY      records a step or test that cannot run here; under
 #                         CI=true it fails instead (callers: `|| exit 1`)
-#   python_minor PYTHON   prints 3.N for an interpreter
+#   python_minor PYTHON   prints 3.N for an interpreter: the one place that
+#                         asks for it (tools/find_pythons.sh --minors prints
+#                         it for tests/steps.py)
+#   run_first STEP WHAT   says that WHAT is missing and which step makes it;
+#                         returns 1
+#   record_prepared STEP[:KEY] PATH  records where the preparation STEP put
+#                         what it made (KEY, where it makes two things);
+#                         `prepared STEP[:KEY]` prints it, or fails naming
+#                         the step to run first
 #   make_venv PYTHON DIR  makes a venv in DIR unless it has one of PYTHON;
 #                         prints its python, by an absolute path
 #   KORVEL_ROOT           the clone
@@ -26,6 +34,10 @@
 #   plain_token_file FILE the token file to read: an .xz one decompressed into
 #                         build/bench-data/ first; prints its path
 #   copy_tree_as_root DIR copies the tree's files into DIR, as root
+#   tree_into_root DIR    DIR (a folder in a chroot) afresh, as root: the
+#                         tree's files in DIR/korvel, the reference stems in
+#                         DIR/reference-stems
+#   use_aarch64_sysroot   exports KORVEL_AARCH64_SYSROOT, the sysroot step's folder
 #   host_mirror           the first Debian archive URI of the host's apt sources
 #   manylinux_wheel PY PLATFORM ZIG_TARGET WHAT OUT BUILD...  a wheel that
 #                         auditwheel finds fit for PLATFORM: built by BUILD with
@@ -85,6 +97,37 @@ not_run() {
 
 python_minor() {
   "$1" -c 'import sys; print(f"{sys.version_info[0]}.{sys.version_info[1]}")'
+}
+
+# The steps of tests/steps.py make what the others need, in the order of
+# their `needs`; a script run alone without what a step makes says which
+# step to run, and makes nothing of it itself.
+run_first() {
+  echo "$2 is missing: run \`python3 tests/steps.py --only $1\` first" >&2
+  return 1
+}
+
+record_prepared() {
+  mkdir -p "$KORVEL_CACHE/prepared"
+  printf '%s\n' "$2" >"$KORVEL_CACHE/prepared/$1.$$"
+  mv -f "$KORVEL_CACHE/prepared/$1.$$" "$KORVEL_CACHE/prepared/$1"
+}
+
+prepared() {
+  local made
+  made=$(cat "$KORVEL_CACHE/prepared/$1" 2>/dev/null) || true
+  if [ -n "$made" ] && [ -e "$made" ]; then
+    echo "$made"
+    return 0
+  fi
+  run_first "${1%%:*}" "what the step ${1%%:*} makes (in $KORVEL_CACHE)"
+}
+
+# The arm64 sysroot of the sysroot step, for the cross-builds and the
+# emulated runs (tools/aarch64-toolchain.cmake reads it from here).
+use_aarch64_sysroot() {
+  KORVEL_AARCH64_SYSROOT=$(bash "$KORVEL_ROOT/tools/aarch64_sysroot.sh" path) || return 1
+  export KORVEL_AARCH64_SYSROOT
 }
 
 make_venv() {
@@ -154,21 +197,26 @@ private_tmpdir() {
 # The wheel in dist/ that the interpreter PY installs (the stable-ABI wheel
 # for a build with the GIL, its own for a free-threaded one), for the machine
 # and C library PY runs on (manylinux for glibc, musllinux for musl), when it
-# is at least as new as the sources; nothing otherwise.
+# is at least as new as the sources; otherwise it names the wheel step that
+# makes it and fails.
 fresh_wheel_for() {
-  local pattern wheel
-  pattern=$("$1" -c 'import platform, sys, sysconfig
-minor = sys.version_info[1]
-tag = f"cp3{minor}-cp3{minor}t" if sysconfig.get_config_var("Py_GIL_DISABLED") else "cp311-abi3"
-libc = "musllinux" if (sysconfig.get_config_var("MULTIARCH") or "").endswith("-musl") else "manylinux"
-print(f"korvel-*-{tag}-{libc}*_{platform.machine()}.whl")')
+  local pattern step wheel
+  read -r pattern step < <("$1" -c 'import platform, sys, sysconfig
+minor, machine = sys.version_info[1], platform.machine()
+free = sysconfig.get_config_var("Py_GIL_DISABLED")
+tag = f"cp3{minor}-cp3{minor}t" if free else "cp311-abi3"
+musl = (sysconfig.get_config_var("MULTIARCH") or "").endswith("-musl")
+libc = "musllinux" if musl else "manylinux"
+step = "wheel-musl" if musl else f"wheel-3.{minor}t" if free else "wheel" if machine == "x86_64" else f"wheel-{machine}"
+print(f"korvel-*-{tag}-{libc}*_{machine}.whl", step)')
   for wheel in "$KORVEL_DIST"/$pattern; do
     [ -f "$wheel" ] || continue
     if [ -z "$(cd "$KORVEL_ROOT" && find src CMakeLists.txt pyproject.toml -newer "$wheel" -print -quit)" ]; then
       echo "$wheel"
+      return 0
     fi
-    return 0
   done
+  run_first "$step" "a wheel $pattern in $KORVEL_DIST as new as the sources"
 }
 
 # Builds the test-only extension (tests/probe) for the interpreter PY into
@@ -214,10 +262,7 @@ reference_stems() {
     return 0
   fi
   wheel=$(ls "$KORVEL_DIST"/korvel-*-cp311-abi3-manylinux*_"$(uname -m)".whl 2>/dev/null | head -n 1)
-  if [ -z "$wheel" ]; then
-    echo "reference_stems: no stable-ABI wheel in dist/ (tools/build_wheel_abi3.sh makes it)" >&2
-    return 1
-  fi
+  [ -n "$wheel" ] || run_first wheel "the x86-64 stable-ABI wheel in $KORVEL_DIST, whose stems are the reference" || return 1
   out=$KORVEL_ROOT/build/stems/reference-$(sha256sum "$wheel" | cut -c1-16)
   # Under a lock: steps that run at once ask for them at once, and one makes them.
   mkdir -p "$(dirname "$out")"
@@ -255,6 +300,18 @@ copy_tree_as_root() {
   (cd "$KORVEL_ROOT" && git ls-files -z --cached --others --exclude-standard |
     xargs -0 -I{} sh -c '[ -e "$1" ] && printf "%s\0" "$1"' _ {} | tar --null -T - -cf -) |
     run_as_root tar -C "$dir" -xf -
+}
+
+# DIR, a folder inside a chroot, made afresh as root: the tree's files in
+# DIR/korvel and the reference stems in DIR/reference-stems, for a run
+# inside that compares its stems with the host's (KORVEL_REFERENCE_STEMS).
+tree_into_root() {
+  local dir=$1 reference
+  reference=$(reference_stems) || return 1
+  run_as_root rm -rf "$dir"
+  run_as_root mkdir -p "$dir/korvel"
+  copy_tree_as_root "$dir/korvel"
+  run_as_root cp -r "$reference" "$dir/reference-stems"
 }
 
 # The first Debian archive URI of the host's apt sources (deb822 or

@@ -8,12 +8,14 @@
 #     its ordinary user korvel (made with the root).
 #
 #     bash tools/testing_chroot.sh [--debian-13] make    # makes it, or brings it up to date
+#                                  (the steps chroot and debian-13-root of tests/steps.py)
 #     bash tools/testing_chroot.sh [--debian-13] run CMD...   # runs CMD in it, as root
-#     bash tools/testing_chroot.sh [--debian-13] dir     # prints where it is
+#     bash tools/testing_chroot.sh [--debian-13] dir     # prints where it is, once made
 #
 # It needs root (directly or through `sudo -n`), debootstrap and about 3 GB
-# of free disk to be made (less to be brought up to date); `make` exits 2
-# and says which is missing. The mirror is read from the host's sources at
+# of free disk to be made (less to be brought up to date); where one is
+# missing, `make` says which and records the chroot as not run (tools/lib.sh:
+# not_run). The mirror is read from the host's sources at
 # run time; the host's sources are never changed. Testing's Release files
 # may be past their expiry date on that mirror, so inside the chroots their
 # dates are not checked (their signatures are).
@@ -34,6 +36,7 @@ if [ "${1:-}" = --debian-13 ]; then
 fi
 if [ ${#which[@]} = 0 ]; then
   NAME="testing chroot"
+  STEP=chroot
   CHROOT=$KORVEL_CACHE/chroot/debian-testing
   SUITE=testing
   PACKAGES=(ca-certificates python3.14 python3.14-dev python3.14-venv python3.15 python3.15-dev python3.15-venv
@@ -42,6 +45,7 @@ if [ ${#which[@]} = 0 ]; then
   USER_NAME=
 else
   NAME="Debian 13 root"
+  STEP=debian-13-root
   CHROOT=$KORVEL_CACHE/chroot/debian-13
   SUITE=trixie
   # Its default compilers (g++ 14, clang 19), its g++-12 (12.4), what the
@@ -169,11 +173,23 @@ case ${1:-} in
 esac
 
 case ${1:-} in
-  make) make_chroot ;;
-  dir) echo "$CHROOT" ;;
+  make)
+    status=0
+    make_chroot || status=$?
+    if [ "$status" = 2 ]; then
+      # The steps that need it are then not run either.
+      not_run "the $NAME" "it cannot be made here (see above)" || exit 1
+      exit 0
+    fi
+    exit "$status"
+    ;;
+  dir)
+    [ -x "$CHROOT/usr/bin/apt-get" ] || { run_first "$STEP" "the $NAME ($CHROOT)"; exit 1; }
+    echo "$CHROOT"
+    ;;
   run)
     shift
-    [ -x "$CHROOT/usr/bin/apt-get" ] || { echo "$NAME: not made yet ($0 ${which[*]:+${which[*]} }make)" >&2; exit 2; }
+    [ -x "$CHROOT/usr/bin/apt-get" ] || { run_first "$STEP" "the $NAME ($CHROOT)"; exit 2; }
     mount_all
     status=0
     in_chroot "$@" || status=$?

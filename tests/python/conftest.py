@@ -18,11 +18,11 @@ import test_data  # noqa: E402  (tools/ is a folder of scripts, not a package)
 # A free-threaded build (3.13t and later): no GIL, unless something turns it on.
 FREE_THREADED = sysconfig.get_config_var("Py_GIL_DISABLED") == 1
 
-# An interpreter on musl rather than glibc (tests/run_musl.sh).
+# An interpreter on musl rather than glibc (tests/run_python_suite.sh --on musl).
 MUSL = (sysconfig.get_config_var("MULTIARCH") or "").endswith("-musl")
 
 SANITIZED = bool(os.environ.get("KORVEL_SANITIZED"))
-# The emulator the tests run under, if any (tests/run_aarch64.sh runs them
+# The emulator the tests run under, if any (tests/run_python_suite.sh --on qemu runs them
 # on aarch64 under qemu-user), for the few tests that cannot hold there.
 EMULATED = os.environ.get("KORVEL_EMULATED", "")
 # Under CI a test may not skip for want of something the test command

@@ -2,7 +2,7 @@
 read-only relocation table, a stack that cannot run code, stack protection,
 control-flow landing pads, and only its initialiser exported; and its
 control-flow property note is what the pages say it is. On aarch64
-(tests/run_aarch64.sh) the same checks run on the cross-built wheel, and
+(tests/run_python_suite.sh --on qemu) the same checks run on the cross-built wheel, and
 its landing pads and branch-protection note are checked against the
 pages."""
 
