@@ -25,8 +25,8 @@ rounds' ratios to the first build's time in the same round, with the
 lowest and highest of those; and for each build, Stemmer::stem ÷ Snowball in
 the same run. With --json OUT the figures are also written to OUT, every
 round's included, with the command, the commit and the processor.
-A token file whose name ends in .xz is decompressed into build/bench-data/
-first. --build-only builds what has to be built and times nothing, so
+A token file whose name ends in .xz is decompressed into
+build/compare-cpp/tokens/ first. --build-only builds what has to be built and times nothing, so
 that the builds can run on other cores than the timing.
 """
 
@@ -97,10 +97,11 @@ def plain(tokens: Path) -> Path:
     """The token file as korvel_bench reads it: plain text, one token a line."""
     if tokens.suffix != ".xz":
         return tokens
-    target = REPO / "build" / "bench-data" / tokens.stem
-    target.parent.mkdir(parents=True, exist_ok=True)
-    # Written beside it and renamed, so that a benchmark reading the file
+    # A folder of its own, apart from bench/run.sh's build/bench-data/;
+    # written beside it and renamed, so that a benchmark reading the file
     # meanwhile never sees it half written.
+    target = REPO / "build" / "compare-cpp" / "tokens" / tokens.stem
+    target.parent.mkdir(parents=True, exist_ok=True)
     partial = target.with_name(f"{target.name}.{os.getpid()}")
     partial.write_text(read_text(tokens), encoding="utf-8")
     partial.replace(target)
