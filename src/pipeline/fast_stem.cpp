@@ -157,15 +157,12 @@ text::Form fast_stem(const FastWord word, const IrregularForms& irregular, StemM
   const HeadFilter* head = &word_head(word);
   text::Form form = spell(word, *head);
   // The punctuation goes. Nearly always it is one character at the end, which
-  // the letter rules kept there, or none; which of the two follows no
-  // pattern from word to word, so that byte goes with no branch on it.
-  // Elsewhere, which is rare, the filter itself removes it.
-  if (const std::uint32_t last = std::uint32_t{1} << (word.size - 1); (word.punctuation & ~last) == 0) {
-    const bool drop = word.punctuation != 0;
+  // the letter rules kept there; elsewhere the filter itself removes it.
+  if (word.punctuation == std::uint32_t{1} << (word.size - 1)) {
     const std::size_t chars = form.chars();
-    form.drop_last_symbol(drop);
-    form.cache_chars(chars - static_cast<std::size_t>(drop));
-  } else {
+    form.truncate(form.size() - 1);
+    form.cache_chars(chars - 1);
+  } else if (word.punctuation != 0) {
     strip_punctuation(form);
   }
   if (word.keeps_case) return form;

@@ -172,17 +172,6 @@ class Form {
     cached_facts_ = 0;
   }
 
-  // Drops the last byte where `drop` holds, with no branch on it, for a
-  // caller that cannot foresee it. That byte must be an ASCII symbol, so
-  // whether the text is ASCII stays known; the character count, whether
-  // it holds symbols and its hash are forgotten only when the byte goes.
-  void drop_last_symbol(bool drop) noexcept {
-    size_ -= static_cast<std::size_t>(drop);
-    text::store_bytes(data_ + size_, 0, Padding);
-    cached_facts_ &=
-        static_cast<std::uint8_t>(~(static_cast<unsigned>(drop) * (KnownChars | KnownSymbols | KnownHash)));
-  }
-
   // Cuts the form to its first `size` bytes.
   void truncate(std::size_t size) noexcept {
     if (size < size_) {
