@@ -18,7 +18,6 @@
 #include "pipeline/head_filter.hpp"
 #include "pipeline/strip_punctuation.hpp"
 #include "text/bytes.hpp"
-#include "text/word_hash.hpp"
 
 namespace korvel {
 namespace {
@@ -102,35 +101,21 @@ std::size_t first_rewrite(std::string_view text, const FastWord& word) noexcept 
   return text.size();
 }
 
-// text::hash_word of the word's text, worked out from the two registers
-// that hold it rather than from the form just written: a load of the last
-// eight bytes of a longer word would span both of the form's stores, and
-// wait for them. The bytes past the word are zero, so for a word of up to
-// eight bytes the shifts give a tail of zero, as hash_word does.
-std::uint64_t hash_of(const FastWord& word) noexcept {
-  const unsigned past_eight = word.size > 8 ? word.size - 8U : 8U;
-  const std::uint64_t tail = (word.low >> (8 * past_eight - 1) >> 1) | (word.high << (64 - 8 * past_eight));
-  return text::mix_word_hash(word.low, tail, word.size);
-}
-
 // The spelling stage on the lowered word in `form`, as normalise_spelling
 // gives it: the value a table holds for the whole word (a dictionary's,
 // else an exception's), else the letter rules for a plain-ASCII word.
-// Learns the new text's character count, and its hash when a table gave it
-// or kept the word.
-void respell(text::Form& form, const FastWord& word) noexcept {
+// Learns the new text's character count, and its hash when a table gave it.
+void respell(text::Form& form, const FastWord& word, const HeadFilter& head) noexcept {
   const std::string_view text = form.view();
-  // Every word is looked up. Most are in no table, and the head filter
-  // often shows it from their first two bytes, but which words it lets
-  // through follows no pattern the processor learns, so testing it costs
-  // more in mispredictions than the probe it saves.
-  form.cache_hash(hash_of(word));
-  if (const FastSpelling* spelling = FastSpellings.find(text, form.hash())) {
-    if (spelling->unchanged) return;
-    form.assign_short(spelling->text);
-    form.cache_chars(spelling->chars);
-    form.cache_hash(spelling->hash);
-    return;
+  // Most words are in no table, which their first two bytes often show.
+  if (head.may_spell(word.size)) {
+    if (const FastSpelling* spelling = FastSpellings.find(text, form.hash())) {
+      if (spelling->unchanged) return;
+      form.assign_short(spelling->text);
+      form.cache_chars(spelling->chars);
+      form.cache_hash(spelling->hash);
+      return;
+    }
   }
   if (!word.ascii) return;
   const std::size_t first = first_rewrite(text, word);
@@ -156,21 +141,21 @@ const HeadFilter& word_head(const FastWord& word) noexcept {
   return head_filter(static_cast<unsigned char>(word.low), static_cast<unsigned char>(word.low >> 8));
 }
 
-text::Form spell(const FastWord& word) noexcept {
+text::Form spell(const FastWord& word, const HeadFilter& head) noexcept {
   // The sixteen bytes go in at once; those past the word are zero.
   text::Form form;
   form.assign_16(word.low, word.high, word.size, word.ascii, word.chars, word.symbols);
-  if (!word.keeps_case) respell(form, word);
+  if (!word.keeps_case) respell(form, word, head);
   return form;
 }
 
 }  // namespace
 
-text::Form fast_spelling(const FastWord& word) noexcept { return spell(word); }
+text::Form fast_spelling(const FastWord& word) noexcept { return spell(word, word_head(word)); }
 
 text::Form fast_stem(const FastWord word, const IrregularForms& irregular, StemMode mode) noexcept {
   const HeadFilter* head = &word_head(word);
-  text::Form form = spell(word);
+  text::Form form = spell(word, *head);
   // The punctuation goes. Nearly always it is one character at the end, which
   // the letter rules kept there; elsewhere the filter itself removes it.
   if (word.punctuation == std::uint32_t{1} << (word.size - 1)) {
