@@ -229,30 +229,29 @@ FastWord read_fast_word_sse2(std::string_view word) noexcept {
   const text::Bytes16 bytes = load_word(word);
   const __m128i lanes = _mm_set_epi64x(static_cast<long long>(bytes.high), static_cast<long long>(bytes.low));
   LaneBits found;
-  // The bytes beyond ASCII are classified in every word, with no branch on
-  // whether it has any: which words of running text do follows no
-  // pattern. In a plain-ASCII word every set below is empty.
-  const std::uint32_t beyond_ascii = bits(lanes);
-  const __m128i leads = _mm_or_si128(vector_equal(lanes, LeadC4), vector_equal(lanes, LeadC5));
-  found.leads = bits(leads);
-  // A byte that is neither a lead of a Croatian letter nor a
-  // continuation declines the word at once (quotes, dashes, other
-  // scripts).
-  if ((beyond_ascii & ~(found.leads | bits(vector_in_range(lanes, 0x80, 0xBF)))) != 0) return {};
-  // Each byte beside the one before it, to match a continuation with
-  // its lead.
-  const __m128i before = _mm_slli_si128(lanes, 1);
-  const __m128i after_c4 = vector_equal(before, LeadC4);
-  const __m128i after_c5 = vector_equal(before, LeadC5);
-  const __m128i small_letters =
-      _mm_or_si128(_mm_and_si128(after_c4, vector_in_set<SmallAfterC4.count>(lanes, SmallAfterC4)),
-                   _mm_and_si128(after_c5, vector_in_set<SmallAfterC5.count>(lanes, SmallAfterC5)));
   // The capitals' continuations go up by one as the word is lowered.
-  const __m128i capital =
-      _mm_or_si128(_mm_and_si128(after_c4, vector_in_set<CapitalAfterC4.count>(lanes, CapitalAfterC4)),
-                   _mm_and_si128(after_c5, vector_in_set<CapitalAfterC5.count>(lanes, CapitalAfterC5)));
-  std::uint32_t small = bits(small_letters);
-  found.letter_continuations = bits(_mm_or_si128(small_letters, capital));
+  __m128i capital = _mm_setzero_si128();
+  std::uint32_t small = 0;
+  if (const std::uint32_t beyond_ascii = bits(lanes); beyond_ascii != 0) {
+    const __m128i leads = _mm_or_si128(vector_equal(lanes, LeadC4), vector_equal(lanes, LeadC5));
+    found.leads = bits(leads);
+    // A byte that is neither a lead of a Croatian letter nor a
+    // continuation declines the word at once (quotes, dashes, other
+    // scripts).
+    if ((beyond_ascii & ~(found.leads | bits(vector_in_range(lanes, 0x80, 0xBF)))) != 0) return {};
+    // Each byte beside the one before it, to match a continuation with
+    // its lead.
+    const __m128i before = _mm_slli_si128(lanes, 1);
+    const __m128i after_c4 = vector_equal(before, LeadC4);
+    const __m128i after_c5 = vector_equal(before, LeadC5);
+    const __m128i small_letters =
+        _mm_or_si128(_mm_and_si128(after_c4, vector_in_set<SmallAfterC4.count>(lanes, SmallAfterC4)),
+                     _mm_and_si128(after_c5, vector_in_set<SmallAfterC5.count>(lanes, SmallAfterC5)));
+    capital = _mm_or_si128(_mm_and_si128(after_c4, vector_in_set<CapitalAfterC4.count>(lanes, CapitalAfterC4)),
+                           _mm_and_si128(after_c5, vector_in_set<CapitalAfterC5.count>(lanes, CapitalAfterC5)));
+    small = bits(small_letters);
+    found.letter_continuations = bits(_mm_or_si128(small_letters, capital));
+  }
   // After the bytes beyond ASCII, which decline most words the fast path
   // does not take.
   found.printable = bits(vector_in_range(lanes, FirstPrintable, LastPrintable));
