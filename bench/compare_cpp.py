@@ -140,6 +140,35 @@ def spread(values: list[float]) -> dict[str, float]:
     return {"median": statistics.median(values), "lowest": min(values), "highest": max(values)}
 
 
+FILE_LABELS = {"hr-text-tokens.txt": "running text", "hr-wordforms.txt": "word forms"}
+
+
+def rounds_table(results: dict) -> str:
+    """The table of docs/performance.md, from what --json saved: for each
+    file, Stemmer::stem benchmark and build after the first, the median of
+    its rounds' ratios to the first build, the lowest and highest, and
+    every round's ratio in the order they ran."""
+    names = list(results["builds"])
+    first = names[0]
+    lines = [f"| `Stemmer::stem`, build ÷ {first} | median | lowest | highest | each round |"]
+    lines.append("| --- | ---: | ---: | ---: | --- |")
+    for file, figures in results["files"].items():
+        for bench in figures["rounds"][0]["ns_per_word"][first]:
+            if not bench.startswith("Stemmer::"):
+                continue
+            mode = bench.rpartition("/")[2]
+            for name in names[1:]:
+                entry = figures[bench][name]
+                each = ", ".join(
+                    f"{r['ns_per_word'][name][bench] / r['ns_per_word'][first][bench]:.3f}" for r in figures["rounds"]
+                )
+                lines.append(
+                    f"| {FILE_LABELS.get(file, file)}, {mode}, {name} | {entry['over_first']:.3f}"
+                    f" | {entry['over_first_lowest']:.3f} | {entry['over_first_highest']:.3f} | {each} |"
+                )
+    return "\n".join(lines)
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("items", nargs="+", help="NAME=BUILD for each build, then token files")
@@ -206,10 +235,9 @@ def main() -> int:
                     figures.setdefault("over_snowball", {}).setdefault(bench, {})[name] = spread(ratios)
                     print(f"  {bench} ÷ Snowball, {name}: {statistics.median(ratios):.3f}")
         saved[tokens.name.removesuffix(".xz")] = figures
-    write_json(
-        arguments.json,
-        {"rounds": arguments.rounds, "pinned": arguments.pin, "builds": builds, "files": saved},
-    )
+    results = {"rounds": arguments.rounds, "pinned": arguments.pin, "builds": builds, "files": saved}
+    print(f"\nAs docs/performance.md shows it (rounds_table):\n\n{rounds_table(results)}\n")
+    write_json(arguments.json, results)
     return 0
 
 
