@@ -259,9 +259,7 @@ FastWord read_fast_word_sse2(std::string_view word) noexcept {
   const __m128i upper = vector_in_range(lanes, 'A', 'Z');
   small |= bits(vector_in_range(lanes, 'a', 'z'));
   const std::uint32_t symbols = bits(vector_in_range(lanes, text::FirstSymbol, text::LastSymbol));
-  // With no test of whether the word holds any symbol: which words of
-  // running text end in a punctuation mark follows no pattern.
-  const std::uint32_t punctuation = bits(data::punctuation_lanes(lanes, equal_lanes));
+  const std::uint32_t punctuation = symbols != 0 ? bits(data::punctuation_lanes(lanes, equal_lanes)) : 0;
   FastWord read = taken_word(word.size(), found.leads, small, symbols, punctuation);
   if (read.keeps_case) {
     finish(read, bytes.low, bytes.high);
