@@ -30,6 +30,7 @@ FIGURE_SOURCES = {
     "docs/figures/thread-scaling.json": "bench/threads.py",
     "bench/results/recipes.json": "bench/recipes.py",
     "bench/results/profile.json": "bench/profile_report.py",
+    "bench/results/compare-cpp.json": "bench/compare_cpp.py",
 }
 
 
@@ -288,6 +289,32 @@ def test_the_cpp_table_is_rendered_from_google_benchmarks_json(tmp_path, repetit
         f"| `Stemmer::stem`, aggressive | 100.0 ns {spread} |",
     ]
     assert table.splitlines()[-1] == "| `Stemmer::stem` ÷ Snowball, aggressive / conservative | 0.200 / 0.400 |"
+
+
+def test_the_cpp_ab_table_gives_every_round_in_order():
+    # Two rounds in which the order of the builds rotated: each row gives
+    # the later build's ratio to the first in each round, in the order the
+    # rounds ran, and the median, lowest and highest of those ratios.
+    def run(a, b, snowball):
+        return {"Stemmer::stem/aggressive": a, "snowball/serbian (C)": snowball, "Stemmer::stem/conservative": b}
+
+    rounds = [
+        {"order": ["start", "new"], "ns_per_word": {"start": run(40, 50, 400), "new": run(36, 40, 404)}},
+        {"order": ["new", "start"], "ns_per_word": {"start": run(50, 40, 400), "new": run(40, 38, 396)}},
+    ]
+    figures = {"rounds": rounds}
+    for bench in rounds[0]["ns_per_word"]["start"]:
+        ratios = [r["ns_per_word"]["new"][bench] / r["ns_per_word"]["start"][bench] for r in rounds]
+        figures[bench] = {
+            "new": {"over_first": sum(ratios) / 2, "over_first_lowest": min(ratios), "over_first_highest": max(ratios)}
+        }
+    results = {"builds": {"start": "5f50d6b", "new": "."}, "files": {"hr-wordforms.txt": figures}}
+    assert render("bench/compare_cpp.py", "rounds_table", results).splitlines() == [
+        "| `Stemmer::stem`, build ÷ start | median | lowest | highest | each round |",
+        "| --- | ---: | ---: | ---: | --- |",
+        "| word forms, aggressive, new | 0.850 | 0.800 | 0.900 | 0.900, 0.800 |",
+        "| word forms, conservative, new | 0.875 | 0.800 | 0.950 | 0.800, 0.950 |",
+    ]
 
 
 @pytest.mark.parametrize("git", [True, False], ids=["git", "no git on PATH"])
