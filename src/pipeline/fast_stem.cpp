@@ -160,7 +160,7 @@ text::Form fast_stem(const FastWord word, const IrregularForms& irregular, StemM
   // the letter rules kept there; elsewhere the filter itself removes it.
   if (word.punctuation == std::uint32_t{1} << (word.size - 1)) {
     const std::size_t chars = form.chars();
-    form.drop_last_byte();
+    form.truncate(form.size() - 1);
     form.cache_chars(chars - 1);
   } else if (word.punctuation != 0) {
     strip_punctuation(form);

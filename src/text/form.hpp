@@ -172,25 +172,6 @@ class Form {
     cached_facts_ = 0;
   }
 
-  // Drops the last byte, as truncate(size() - 1) does. A text of up to 16
-  // bytes, which the fast path has just written as two eight-byte words,
-  // is written again as those two words with the byte cleared, instead of
-  // being zeroed from its new end: a later load of either word then finds
-  // all its bytes in one store, where a store across both would make it
-  // wait for them.
-  void drop_last_byte() noexcept {
-    if (size_ > 16 || capacity_ < 16) {
-      truncate(size_ - 1);
-      return;
-    }
-    const std::size_t last = size_ - 1;
-    const std::uint64_t cleared = ~(std::uint64_t{0xFF} << (8 * (last % 8)));
-    const std::uint64_t low = text::load_bytes(data_, 8);
-    const std::uint64_t high = text::load_bytes(data_ + 8, 8);
-    put_16(last < 8 ? low & cleared : low, last < 8 ? high : high & cleared, last);
-    cached_facts_ = 0;
-  }
-
   // Cuts the form to its first `size` bytes.
   void truncate(std::size_t size) noexcept {
     if (size < size_) {
