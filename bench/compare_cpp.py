@@ -8,8 +8,9 @@ with CMakePresets.json, the working tree `.` among them), a build folder of
 the bench preset (one holding bench/korvel_bench) or a korvel_bench binary.
 A commit is exported with `git archive` into build/compare-cpp/COMMIT/ and
 a source tree is built in place, each with the bench preset (Release, with
-link-time optimisation, as the wheel is built); a build already there is
-used as it is, so name the same folder again to time it again.
+link-time optimisation, as the wheel is built). A commit is built once and
+its build reused by later runs; a source tree is brought up to date each
+run; a build folder or binary is timed as it is.
 
 Every round runs each build's korvel_bench once per file, in turn, on the
 benchmarks that --filter names (by default Stemmer::stem in both modes, and
