@@ -23,12 +23,14 @@ all of them. With --pin CPU every run is pinned to that core (taskset).
 The report gives, per file and benchmark, each build's median ns per word
 over the rounds, with the lowest and highest, and the median of its
 rounds' ratios to the first build's time in the same round, with the
-lowest and highest of those; and for each build, Stemmer::stem ÷ Snowball in
-the same run. With --json OUT the figures are also written to OUT, every
-round's included, with the command, the commit and the processor.
+lowest and highest of those; and for each build, Stemmer::stem ÷ Snowball
+in the same run. With --json OUT the figures are also written to OUT,
+every round's included, with the command, the commit and the processor.
+
 A token file whose name ends in .xz is decompressed into
-build/compare-cpp/tokens/ first. --build-only builds what has to be built and times nothing, so
-that the builds can run on other cores than the timing.
+build/compare-cpp/tokens/ first. --build-only builds what has to be built
+and times nothing, so that the builds can run on other cores than the
+timing.
 """
 
 from __future__ import annotations
