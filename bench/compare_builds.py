@@ -10,7 +10,8 @@ warm-up, in both modes. Interleaving the builds spreads any drift of the
 machine over all of them. The report gives, per build, the median ns per
 token over the rounds with the lowest and highest beside it, and the ratio
 of each build's median to the first build's. With --json OUT the figures
-are also written to OUT, with the command, the commit and the processor.
+are also written to OUT, every round's included, with the command, the
+commit and the processor.
 """
 
 from __future__ import annotations
@@ -95,6 +96,7 @@ def main() -> int:
                     "lowest": min(values),
                     "highest": max(values),
                     "over_first": median / base,
+                    "rounds": values,
                 }
     write_json(arguments.json, {"rounds": arguments.rounds, "builds": builds, "files": saved})
     return 0

@@ -84,5 +84,10 @@ for file in "${files[@]}"; do
              if (stem && staged && snowball)
                printf "  Stemmer::stem/%s: %.3f of stem_staged, %.3f of Snowball\n", mode, stem / staged, stem / snowball } }'
 done
+if [ -n "${KORVEL_BENCH_QUICK:-}" ]; then
+  # The C++ A/B command on the build just made, so that it keeps working.
+  echo "== C++ A/B (bench/compare_cpp.py), one short round"
+  python3 bench/compare_cpp.py --rounds 1 --min-time 0.01 this=build/bench "${files[@]}"
+fi
 echo "== Python"
 python3 bench/run.py "${files[@]}" "${py_flags[@]}" --floor-dir build/bench/bench --cpp-results "$cpp_results" "${json[@]}"

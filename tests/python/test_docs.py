@@ -30,6 +30,7 @@ FIGURE_SOURCES = {
     "docs/figures/thread-scaling.json": "bench/threads.py",
     "bench/results/recipes.json": "bench/recipes.py",
     "bench/results/profile.json": "bench/profile_report.py",
+    "bench/results/compare-cpp.json": "bench/compare_cpp.py",
 }
 
 
@@ -288,6 +289,72 @@ def test_the_cpp_table_is_rendered_from_google_benchmarks_json(tmp_path, repetit
         f"| `Stemmer::stem`, aggressive | 100.0 ns {spread} |",
     ]
     assert table.splitlines()[-1] == "| `Stemmer::stem` ÷ Snowball, aggressive / conservative | 0.200 / 0.400 |"
+
+
+def test_the_cpp_ab_table_gives_every_round_in_order():
+    # Two rounds in which the order of the builds rotated: each row gives
+    # the later build's ratio to the first in each round, in the order the
+    # rounds ran, and the median, lowest and highest of those ratios.
+    def run(a, b, snowball):
+        return {"Stemmer::stem/aggressive": a, "snowball/serbian (C)": snowball, "Stemmer::stem/conservative": b}
+
+    rounds = [
+        {"order": ["start", "new"], "ns_per_word": {"start": run(40, 50, 400), "new": run(36, 40, 404)}},
+        {"order": ["new", "start"], "ns_per_word": {"start": run(50, 40, 400), "new": run(40, 38, 396)}},
+    ]
+    figures = {"rounds": rounds}
+    for bench in rounds[0]["ns_per_word"]["start"]:
+        ratios = [r["ns_per_word"]["new"][bench] / r["ns_per_word"]["start"][bench] for r in rounds]
+        figures[bench] = {
+            "new": {"over_first": sum(ratios) / 2, "over_first_lowest": min(ratios), "over_first_highest": max(ratios)}
+        }
+    results = {"builds": {"start": "5f50d6b", "new": "."}, "files": {"hr-wordforms.txt": figures}}
+    assert render("bench/compare_cpp.py", "rounds_table", results).splitlines() == [
+        "| `Stemmer::stem`, build ÷ start | median | lowest | highest | each round |",
+        "| --- | ---: | ---: | ---: | --- |",
+        "| word forms, aggressive, new | 0.850 | 0.800 | 0.900 | 0.900, 0.800 |",
+        "| word forms, conservative, new | 0.875 | 0.800 | 0.950 | 0.800, 0.950 |",
+    ]
+
+
+# A stand-in for korvel_bench: it notes that it ran, then writes Google
+# Benchmark's JSON with the ns per word it is given.
+FAKE_BENCH = """#!{python}
+import json, sys
+with open({log!r}, "a") as log:
+    log.write({name!r} + "\\n")
+out = next(a for a in sys.argv if a.startswith("--benchmark_out=")).split("=", 1)[1]
+ns = {ns!r}
+json.dump({{"benchmarks": [{{"name": n, "per_word": v * 1e-9}} for n, v in ns.items()]}}, open(out, "w"))
+"""
+
+
+def test_the_cpp_ab_rotates_its_builds_and_records_every_round(tmp_path):
+    log = tmp_path / "runs.log"
+    builds = {}
+    for name, stem in (("start", 40.0), ("new", 36.0)):
+        binary = tmp_path / name
+        ns = {"Stemmer::stem/aggressive": stem, "snowball/serbian (C)": 400.0}
+        binary.write_text(FAKE_BENCH.format(python=sys.executable, log=str(log), name=name, ns=ns), encoding="utf-8")
+        binary.chmod(0o755)
+        builds[name] = binary
+    tokens = tmp_path / "hr-text-tokens.txt"
+    tokens.write_text("kuca\n", encoding="utf-8")
+    saved = tmp_path / "ab.json"
+    command = [sys.executable, str(REPO / "bench" / "compare_cpp.py"), "--rounds", "3", "--json", str(saved)]
+    command += [f"{name}={binary}" for name, binary in builds.items()] + [str(tokens)]
+    subprocess.run(command, check=True, capture_output=True, text=True)
+    results = json.loads(saved.read_text(encoding="utf-8"))
+    figures = results["files"]["hr-text-tokens.txt"]
+    orders = [["start", "new"], ["new", "start"], ["start", "new"]]
+    assert [r["order"] for r in figures["rounds"]] == orders
+    assert log.read_text(encoding="utf-8").split() == [name for order in orders for name in order]
+    assert figures["Stemmer::stem/aggressive"]["new"]["over_first"] == pytest.approx(0.9)
+    assert figures["over_snowball"]["Stemmer::stem/aggressive"]["start"]["median"] == pytest.approx(0.1)
+    assert results["processor"] and results["builds"] == {name: str(binary) for name, binary in builds.items()}
+    # A build that is neither a commit nor a path stops the run, naming it.
+    failed = subprocess.run([*command[:2], "odd=no-such-build", str(tokens)], capture_output=True, text=True)
+    assert failed.returncode != 0 and "no-such-build" in failed.stderr
 
 
 @pytest.mark.parametrize("git", [True, False], ids=["git", "no git on PATH"])
