@@ -23,6 +23,7 @@ import markdown_blocks  # noqa: E402  (tools/ is a folder of scripts, not a pack
 CORPUS = REPO / "tests" / "data" / "corpus"
 RUNNING_TEXT = CORPUS / "hr-text-tokens.txt.xz"
 WORD_FORMS = CORPUS / "hr-wordforms.txt.xz"
+SAMPLE_TOKENS = REPO / "bench" / "data" / "hr-sample-tokens.txt"
 
 
 def python_block(first_line: str) -> str:
@@ -121,6 +122,16 @@ def processor() -> str:
     except OSError:
         pass
     return platform.machine() or "unknown"
+
+
+def builds_and_files(parser, items: list[str], what: str) -> tuple[dict[str, str], list[Path]]:
+    """Splits the comparison scripts' arguments: NAME=BUILD for each build,
+    in order, then the token files (default: the committed sample)."""
+    builds = dict(item.split("=", 1) for item in items if "=" in item)
+    files = [Path(item) for item in items if "=" not in item] or [SAMPLE_TOKENS]
+    if not builds:
+        parser.error(f"name at least one build as NAME={what}")
+    return builds, files
 
 
 def write_json(path: Path | None, figures: dict) -> None:

@@ -23,10 +23,7 @@ import subprocess
 import sys
 from pathlib import Path
 
-from benchlib import write_json
-
-HERE = Path(__file__).resolve().parent
-DEFAULT_TOKENS = HERE / "data" / "hr-sample-tokens.txt"
+from benchlib import builds_and_files, write_json
 
 # Runs in the build's own interpreter, with only that build importable.
 TIMER = """
@@ -68,10 +65,7 @@ def main() -> int:
     parser.add_argument("--python", default=sys.executable, help="the interpreter that runs every build")
     parser.add_argument("--json", type=Path, help="also write the figures to this file")
     arguments = parser.parse_args()
-    builds = dict(item.split("=", 1) for item in arguments.items if "=" in item)
-    files = [Path(item) for item in arguments.items if "=" not in item] or [DEFAULT_TOKENS]
-    if not builds:
-        parser.error("name at least one build as NAME=DIR")
+    builds, files = builds_and_files(parser, arguments.items, "DIR")
 
     saved = {}
     for tokens in files:

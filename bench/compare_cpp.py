@@ -45,9 +45,8 @@ import tempfile
 import time
 from pathlib import Path
 
-from benchlib import REPO, cpu_times, idle_cores, read_text, write_json
+from benchlib import REPO, builds_and_files, cpu_times, idle_cores, read_text, write_json
 
-DEFAULT_TOKENS = REPO / "bench" / "data" / "hr-sample-tokens.txt"
 DEFAULT_FILTER = "^Stemmer::stem/|^snowball/"
 SNOWBALL = "snowball/serbian (C)"
 BINARY = Path("bench") / "korvel_bench"
@@ -182,10 +181,7 @@ def main() -> int:
     parser.add_argument("--json", type=Path, help="also write the figures to this file")
     parser.add_argument("--build-only", action="store_true", help="build what has to be built, and time nothing")
     arguments = parser.parse_args()
-    specs = dict(item.split("=", 1) for item in arguments.items if "=" in item)
-    files = [Path(item) for item in arguments.items if "=" not in item] or [DEFAULT_TOKENS]
-    if not specs:
-        parser.error("name at least one build as NAME=BUILD")
+    specs, files = builds_and_files(parser, arguments.items, "BUILD")
     if arguments.rounds < 1:
         parser.error("--rounds must be at least 1")
 
