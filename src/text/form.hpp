@@ -213,9 +213,12 @@ class Form {
 
   // Replaces the form by `part`, which must lie inside it: the affix
   // stages hand back such views, and keeping one needs no allocation.
+  // Lying inside it, even an empty part points into the buffer, so the one
+  // test is whether it starts later: moving no bytes from there is no
+  // fault, and a second test would be one more branch on every word.
   void keep_only(std::string_view part) noexcept {
     const std::size_t offset = static_cast<std::size_t>(part.data() - data_);
-    if (offset != 0 && !part.empty()) std::memmove(data_, part.data(), part.size());
+    if (offset != 0) std::memmove(data_, part.data(), part.size());
     size_ = part.size();
     changed();
   }

@@ -51,6 +51,11 @@ TEST(Form, KeepOnlyTakesAViewOfItself) {
     EXPECT_EQ(form.view(), "stem");
     form.keep_only(form.view().substr(0, 0));
     EXPECT_TRUE(form.empty());
+    // An empty part that starts past the front: no byte moves.
+    form.assign(text);
+    form.keep_only(form.view().substr(padding + 4, 0));
+    EXPECT_TRUE(form.empty());
+    EXPECT_TRUE(form.facts_hold());
   }
 }
 
