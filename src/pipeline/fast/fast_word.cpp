@@ -160,6 +160,21 @@ __m128i splat(unsigned char byte) noexcept { return _mm_set1_epi8(static_cast<ch
 
 std::uint32_t bits(__m128i lanes) noexcept { return static_cast<std::uint32_t>(_mm_movemask_epi8(lanes)); }
 
+// The word's bytes in the register's lanes, zero past its end, with no
+// read past it, as load_word gives them. Each length builds the register
+// itself, so the lengths meet in a register: with the two halves loaded
+// first and joined after, the compiler joined them through the stack,
+// and the vector's load waited for the store of its high half.
+[[gnu::always_inline]] inline __m128i load_lanes(std::string_view word) noexcept {
+  const char* text = word.data();
+  const std::size_t n = word.size();
+  if (n < 8) return _mm_cvtsi64_si128(static_cast<long long>(text::load_bytes(text, n)));
+  const __m128i low = _mm_cvtsi64_si128(static_cast<long long>(text::load_8(text)));
+  if (n == 8) return low;
+  const std::uint64_t high = text::load_8(text + n - 8) >> (8 * (16 - n));
+  return _mm_unpacklo_epi64(low, _mm_cvtsi64_si128(static_cast<long long>(high)));
+}
+
 __m128i vector_equal(__m128i word, unsigned char byte) noexcept { return _mm_cmpeq_epi8(word, splat(byte)); }
 
 // vector_equal as an object, for the helpers that take a set of bytes: a
@@ -225,8 +240,7 @@ FastWord read_fast_word_scalar(std::string_view word) noexcept {
 #ifdef KORVEL_FAST_PATH_SSE2
 FastWord read_fast_word_sse2(std::string_view word) noexcept {
   if (!fast_word_length(word.size())) return {};
-  const text::Bytes16 bytes = load_word(word);
-  const __m128i lanes = _mm_set_epi64x(static_cast<long long>(bytes.high), static_cast<long long>(bytes.low));
+  const __m128i lanes = load_lanes(word);
   LaneBits found;
   // The capitals' continuations go up by one as the word is lowered.
   __m128i capital = _mm_setzero_si128();
@@ -261,7 +275,8 @@ FastWord read_fast_word_sse2(std::string_view word) noexcept {
   const std::uint32_t punctuation = symbols != 0 ? bits(data::punctuation_lanes(lanes, equal_lanes)) : 0;
   FastWord read = taken_word(word.size(), found.leads, small, symbols, punctuation);
   if (read.keeps_case) {
-    finish(read, bytes.low, bytes.high);
+    finish(read, static_cast<std::uint64_t>(_mm_cvtsi128_si64(lanes)),
+           static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lanes, lanes))));
     return read;
   }
   // A–Z lowered (their case bit set), the capitals' continuations up by one.
