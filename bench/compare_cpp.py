@@ -76,13 +76,16 @@ def resolve(spec: str) -> tuple[Path, str]:
         return (path / BINARY).resolve(), str(path)
     if (path / "CMakePresets.json").is_file():
         return build_tree(path.resolve()), str(path)
-    found = subprocess.run(
-        ["git", "rev-parse", "--verify", "--quiet", f"{spec}^{{commit}}"],
-        cwd=REPO,
-        capture_output=True,
-        text=True,
-        check=False,
-    ).stdout.strip()
+    try:
+        found = subprocess.run(
+            ["git", "rev-parse", "--verify", "--quiet", f"{spec}^{{commit}}"],
+            cwd=REPO,
+            capture_output=True,
+            text=True,
+            check=False,
+        ).stdout.strip()
+    except OSError:  # no git here: BUILD can only be a path
+        found = ""
     if not found:
         raise SystemExit(f"{spec}: neither a commit nor a source tree, a build folder or a korvel_bench binary")
     source = REPO / "build" / "compare-cpp" / found
