@@ -66,10 +66,10 @@ def build_tree(source: Path) -> Path:
     return source / "build" / "bench" / BINARY
 
 
-def resolve(spec: str) -> tuple[Path, str]:
+def resolve(build: str) -> tuple[Path, str]:
     """The korvel_bench binary that BUILD names, built first where it has to
     be, and what it is: the commit, or the folder or file as given."""
-    path = Path(spec)
+    path = Path(build)
     if path.is_file():
         return path.resolve(), str(path)
     if (path / BINARY).is_file():
@@ -78,7 +78,7 @@ def resolve(spec: str) -> tuple[Path, str]:
         return build_tree(path.resolve()), str(path)
     try:
         found = subprocess.run(
-            ["git", "rev-parse", "--verify", "--quiet", f"{spec}^{{commit}}"],
+            ["git", "rev-parse", "--verify", "--quiet", f"{build}^{{commit}}"],
             cwd=REPO,
             capture_output=True,
             text=True,
@@ -87,7 +87,7 @@ def resolve(spec: str) -> tuple[Path, str]:
     except OSError:  # no git here: BUILD can only be a path
         found = ""
     if not found:
-        raise SystemExit(f"{spec}: neither a commit nor a source tree, a build folder or a korvel_bench binary")
+        raise SystemExit(f"{build}: neither a commit nor a source tree, a build folder or a korvel_bench binary")
     source = REPO / "build" / "compare-cpp" / found
     binary = source / "build" / "bench" / BINARY
     if not binary.is_file():
@@ -184,17 +184,17 @@ def main() -> int:
     parser.add_argument("--json", type=Path, help="also write the figures to this file")
     parser.add_argument("--build-only", action="store_true", help="build what has to be built, and time nothing")
     arguments = parser.parse_args()
-    specs, files = builds_and_files(parser, arguments.items, "BUILD")
+    named, files = builds_and_files(parser, arguments.items, "BUILD")
     if arguments.rounds < 1:
         parser.error("--rounds must be at least 1")
 
     binaries, builds = {}, {}
-    for name, spec in specs.items():
-        binaries[name], builds[name] = resolve(spec)
+    for name, build in named.items():
+        binaries[name], builds[name] = resolve(build)
         print(f"{name}: {binaries[name]}", flush=True)
     if arguments.build_only:
         return 0
-    names = list(specs)
+    names = list(named)
     first = names[0]
     flags = [f"--benchmark_filter={arguments.filter}", f"--benchmark_min_time={arguments.min_time}"]
 
